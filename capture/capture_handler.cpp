@@ -1,0 +1,2 @@
+#include "capture/capture_handler.h"
+// stub

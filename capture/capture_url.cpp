@@ -1,0 +1,2 @@
+#include "capture/capture_url.h"
+// stub

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessark {
+
+// One usable viewport preset of a capture request.
+struct CaptureViewport {
+  std::string name;
+  double width = 0;
+  double height = 0;
+};
+
+// What a capture URL carries; filled from the request by handleCapture.
+struct CaptureFields {
+  std::string url;                                      // never empty
+  std::optional<std::string> title;
+  bool fullPage = false;
+  std::optional<double> scrollY;
+  std::optional<std::vector<CaptureViewport>> viewports;
+  std::optional<std::string> htmlFile;                  // path of the staged DOM file
+};
+
+// Composes tessark://capture?url=...&title=...&fullPage=1&scrollY=...&viewports=...&htmlFile=...
+// with the items in that fixed order, each left out when it has nothing to say. Plain ASCII.
+// Absent when no URL can be composed (our composer always can; callers still handle it).
+std::optional<std::string> buildCaptureURL(const CaptureFields& fields);
+
+// "name" with "," made a space and "x" made "×", then "x<width>x<height>".
+std::string viewportEntryText(const CaptureViewport& viewport);
+
+// RFC 3986 query-component encoding of one item value: uppercase hex, space as %20, "&", "=",
+// "+" and "#" always encoded, so splitting at "&" and at the first "=" recovers every value.
+std::string percentEncodeQueryValue(std::string_view value);
+
+// Truncation toward zero to a signed 64-bit integer, saturating at the range's ends (NaN is 0),
+// so a value JSON can carry but an integer can't hold never writes an out-of-range number.
+std::int64_t truncateToInt64(double value);
+
+}  // namespace tessark

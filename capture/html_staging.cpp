@@ -1,0 +1,2 @@
+#include "capture/html_staging.h"
+// stub

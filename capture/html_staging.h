@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessark {
+
+// Where a deliverable stages serialized DOMs: <baseDirectory>/<directoryName>/<UUID>.html.
+struct StagingLocation {
+  std::string baseDirectory;   // absolute
+  std::string directoryName;   // "tessark-chrome" for the host, "tessark-capture" for the extension
+};
+
+// Told the description of a failed write. The extension logs it; the host leaves it unset.
+using StagingFailureReporter = std::function<void(std::string_view description)>;
+
+// Writes `html` byte for byte into a new file named by a random UUID in the staging directory,
+// atomically (a side file renamed into place), readable by the user alone, and returns its
+// absolute path. The directory is created 0700 when missing and must be a real directory owned
+// by us and not writable by others, since it lives in a directory every local user can write.
+// Absent on any failure, after telling `reportFailure` why; nothing partial is left behind.
+std::optional<std::string> writeHTMLToTempFile(std::string_view html, const StagingLocation& location,
+                                               const StagingFailureReporter& reportFailure = {});
+
+}  // namespace tessark

@@ -1,0 +1,2 @@
+#include "capture/open_without_activating.h"
+// stub

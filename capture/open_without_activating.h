@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform/monotonic_clock.h"
+#include "platform/url_opener.h"
+
+namespace tessark {
+
+// How long a capture waits for the opener to report; fixed, not a setting.
+inline constexpr std::chrono::seconds kOpenCompletionWait{8};
+
+// Hands `url` to `opener` with activation off and blocks until the opener reports completion or
+// kOpenCompletionWait has passed since the request was handed over, whichever comes first. The
+// outcome is not examined; a completion after the deadline lands harmlessly.
+void openWithoutActivating(const std::string& url, UrlOpener& opener = systemUrlOpener(),
+                           const MonotonicClock& clock = systemMonotonicClock());
+
+}  // namespace tessark

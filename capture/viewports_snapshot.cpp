@@ -1,0 +1,2 @@
+#include "capture/viewports_snapshot.h"
+// stub

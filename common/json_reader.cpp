@@ -1,0 +1,149 @@
+#include "common/json_reader.h"
+
+#include <simdjson.h>
+
+#include <string>
+#include <unordered_map>
+
+namespace tessark {
+
+static_assert(PaddedBuffer::kPadding >= simdjson::SIMDJSON_PADDING,
+              "the reader reads this far past the end of its input");
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// Turns the parser's tape into our model. Recursion is bounded: the parser has already refused
+// anything nested deeper than kMaxJsonNestingDepth.
+class TreeBuilder {
+public:
+  explicit TreeBuilder(std::shared_ptr<const void> storage) : storage_(std::move(storage)) {}
+
+  JsonValue build(element value) const {
+    switch (value.type()) {
+      case element_type::OBJECT: return buildObject(value.get_object().value_unsafe());
+      case element_type::ARRAY: return buildArray(value.get_array().value_unsafe());
+      case element_type::STRING: return JsonString(value.get_string().value_unsafe(), storage_);
+      case element_type::INT64: return JsonNumber::fromSigned(value.get_int64().value_unsafe());
+      case element_type::UINT64: return JsonNumber::fromUnsigned(value.get_uint64().value_unsafe());
+      case element_type::DOUBLE: return JsonNumber::fromDouble(value.get_double().value_unsafe());
+      case element_type::BOOL: return value.get_bool().value_unsafe();
+      case element_type::NULL_VALUE: return nullptr;
+    }
+    return nullptr;
+  }
+
+private:
+  JsonValue buildArray(simdjson::dom::array array) const {
+    JsonArray elements;
+    elements.reserve(array.size());
+    for (element child : array) elements.push_back(build(child));
+    return elements;
+  }
+
+  // A repeated key keeps its first position and its last value. Small objects (every real
+  // request) are searched linearly; large ones get an index so a hostile body stays linear.
+  JsonValue buildObject(simdjson::dom::object object) const {
+    constexpr std::size_t kIndexThreshold = 16;
+    const std::size_t count = object.size();
+    std::unordered_map<std::string_view, std::size_t> index;
+    if (count > kIndexThreshold) index.reserve(count);
+    std::vector<JsonMember> members;
+    members.reserve(count);
+    for (auto field : object) {
+      JsonValue value = build(field.value);
+      if (count > kIndexThreshold) {
+        auto [slot, inserted] = index.emplace(field.key, members.size());
+        if (!inserted) {
+          members[slot->second].value = std::move(value);
+          continue;
+        }
+      } else if (JsonMember* existing = findMember(members, field.key)) {
+        existing->value = std::move(value);
+        continue;
+      }
+      members.push_back(JsonMember{JsonString(field.key, storage_), std::move(value)});
+    }
+    return JsonObject::fromUniqueMembers(std::move(members));
+  }
+
+  static JsonMember* findMember(std::vector<JsonMember>& members, std::string_view key) {
+    for (auto& member : members) {
+      if (member.key.view() == key) return &member;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<const void> storage_;
+};
+
+// simdjson refuses integer literals outside the 64-bit range, which are valid JSON. Appending
+// ".0" to each such literal (outside strings) makes it a floating literal of the same value.
+// Only runs after a number error, so the common path never pays for the copy.
+std::optional<PaddedBuffer> widenOversizedIntegers(std::string_view text) {
+  constexpr std::size_t kLongestInt64Digits = 19;
+  std::string widened;
+  widened.reserve(text.size() + 64);
+  bool changed = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      const std::size_t start = i++;
+      while (i < text.size() && text[i] != '"') i += (text[i] == '\\') ? 2u : 1u;
+      i = std::min(i + 1, text.size());
+      widened.append(text.substr(start, i - start));
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) {
+      widened.push_back(c);
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    if (c == '-') ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    const bool integerOnly = i >= text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E');
+    widened.append(text.substr(start, i - start));
+    if (integerOnly && digits >= kLongestInt64Digits) {
+      widened.append(".0");
+      changed = true;
+    }
+  }
+  if (!changed) return std::nullopt;
+  return PaddedBuffer::copyOf(widened);
+}
+
+std::optional<JsonValue> parseOnce(const PaddedBuffer& buffer, TopLevel topLevel, bool mayWiden) {
+  auto parser = std::make_shared<simdjson::dom::parser>();
+  if (parser->allocate(std::max<std::size_t>(buffer.size(), 1), kMaxJsonNestingDepth) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  element root;
+  const auto error = parser->parse(buffer.data(), buffer.size(), false).get(root);
+  if (error == simdjson::NUMBER_ERROR && mayWiden) {
+    if (auto widened = widenOversizedIntegers(buffer.view())) return parseOnce(*widened, topLevel, false);
+    return std::nullopt;
+  }
+  if (error != simdjson::SUCCESS) return std::nullopt;
+  const auto type = root.type();
+  if (topLevel == TopLevel::ObjectOrArray && type != element_type::OBJECT && type != element_type::ARRAY) {
+    return std::nullopt;
+  }
+  return TreeBuilder(parser).build(root);
+}
+
+}  // namespace
+
+std::optional<JsonValue> parseJson(const PaddedBuffer& buffer, TopLevel topLevel) {
+  return parseOnce(buffer, topLevel, true);
+}
+
+std::optional<JsonValue> parseJson(std::string_view text, TopLevel topLevel) {
+  return parseJson(PaddedBuffer::copyOf(text), topLevel);
+}
+
+}  // namespace tessark

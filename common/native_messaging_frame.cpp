@@ -1,0 +1,83 @@
+#include "common/native_messaging_frame.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <unistd.h>
+
+namespace tessark {
+
+namespace {
+
+enum class FillResult { Full, EndOfInput, Error };
+
+// Reads until `want` bytes arrived or input ended; `got` reports how many did.
+FillResult fill(int fd, char* into, std::size_t want, std::size_t& got) {
+  got = 0;
+  while (got < want) {
+    const ssize_t count = ::read(fd, into + got, want - got);
+    if (count > 0) {
+      got += static_cast<std::size_t>(count);
+    } else if (count == 0) {
+      return FillResult::EndOfInput;  // normal: the browser closed our input
+    } else if (errno != EINTR) {
+      return FillResult::Error;
+    }
+  }
+  return FillResult::Full;
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = ::write(fd, bytes, size);
+    if (count > 0) {
+      bytes += count;
+      size -= static_cast<std::size_t>(count);
+    } else if (count < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+InboundFrame readFrame(int fd) {
+  InboundFrame frame;
+  unsigned char header[4];
+  std::size_t got = 0;
+  const FillResult headerResult = fill(fd, reinterpret_cast<char*>(header), sizeof header, got);
+  if (headerResult == FillResult::Error) {
+    frame.status = FrameStatus::ReadError;
+    return frame;
+  }
+  if (headerResult == FillResult::EndOfInput) {
+    frame.status = got == 0 ? FrameStatus::EndOfInput : FrameStatus::ShortHeader;
+    return frame;
+  }
+  std::uint32_t length = 0;
+  std::memcpy(&length, header, sizeof length);  // native byte order, as browsers write it
+  if (length == 0 || length > kMaxRequestBytes) {
+    frame.status = FrameStatus::BadLength;
+    return frame;
+  }
+  frame.body = PaddedBuffer(length);
+  const FillResult bodyResult = fill(fd, frame.body.data(), length, got);
+  frame.body.setSize(got);
+  switch (bodyResult) {
+    case FillResult::Full: frame.status = FrameStatus::Complete; break;
+    case FillResult::EndOfInput: frame.status = FrameStatus::Truncated; break;
+    case FillResult::Error: frame.status = FrameStatus::ReadError; break;
+  }
+  return frame;
+}
+
+bool writeFrame(int fd, std::string_view body) {
+  if (body.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+  const auto length = static_cast<std::uint32_t>(body.size());
+  char header[4];
+  std::memcpy(header, &length, sizeof header);
+  return writeAll(fd, header, sizeof header) && writeAll(fd, body.data(), body.size());
+}
+
+}  // namespace tessark

@@ -1,0 +1,40 @@
+#pragma once
+
+// The browser native-messaging frame: a 4-byte length in the processor's byte order (little-endian
+// on every processor we build for), then that many bytes of UTF-8 JSON.
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/padded_buffer.h"
+
+namespace tessark {
+
+// Browsers never send more than 64 MiB; the cap also bounds the one allocation a frame costs,
+// which is made from a length that anyone able to write to our input controls.
+inline constexpr std::uint32_t kMaxRequestBytes = 64u * 1024u * 1024u;
+
+enum class FrameStatus {
+  Complete,     // the whole declared body arrived
+  Truncated,    // input ended inside the body; body holds what arrived
+  EndOfInput,   // input ended cleanly before any header byte
+  ShortHeader,  // input ended inside the 4 length bytes
+  BadLength,    // zero, or above kMaxRequestBytes; no body byte was read
+  ReadError,    // the stream failed with something other than end of input
+};
+
+struct InboundFrame {
+  FrameStatus status = FrameStatus::EndOfInput;
+  PaddedBuffer body;
+};
+
+// Reads one frame from fd, never a byte past its declared end. The body buffer is allocated at
+// the declared length before any body byte is read.
+InboundFrame readFrame(int fd);
+
+// Writes the length and then the body, as two writes, each retried until whole. False when the
+// stream failed (a reader that went away, say); the caller must then write nothing more, since
+// the peer may hold part of a frame.
+bool writeFrame(int fd, std::string_view body);
+
+}  // namespace tessark

@@ -1,0 +1,2 @@
+#include "host/framing.h"
+// stub

@@ -1,0 +1,2 @@
+#include "host/host_log.h"
+// stub

@@ -1,0 +1,3 @@
+#include "host/native_host.h"
+
+int main() { return tessark::host::runNativeHost(); }

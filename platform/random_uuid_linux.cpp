@@ -1,0 +1,2 @@
+#include "platform/random_uuid.h"
+// stub

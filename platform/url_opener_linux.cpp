@@ -1,0 +1,2 @@
+#include "platform/url_opener.h"
+// stub

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessark::test {
+
+struct ProcessOptions {
+  std::vector<std::string> arguments;                          // after the program path
+  std::map<std::string, std::optional<std::string>> environment;  // set, or unset when nullopt
+  std::string input;                                           // written to stdin, which then closes
+  std::chrono::milliseconds timeout{60000};
+  std::string workingDirectory;                                // empty: inherit
+};
+
+struct ProcessResult {
+  int exitStatus = -1;  // -1 when killed by a signal or timed out
+  int signal = 0;
+  bool timedOut = false;
+  std::string output;   // stdout
+  std::string errors;   // stderr
+  std::chrono::milliseconds elapsed{0};
+};
+
+// Runs `program` to its end, feeding `input` and gathering both output streams concurrently.
+ProcessResult runProcess(const std::string& program, const ProcessOptions& options = {});
+
+}  // namespace tessark::test

@@ -82,8 +82,13 @@ private:
 // simdjson refuses integer literals outside the 64-bit range, which are valid JSON. Appending
 // ".0" to each such literal (outside strings) makes it a floating literal of the same value.
 // Only runs after a number error, so the common path never pays for the copy.
+bool fitsSixtyFourBits(bool negative, std::string_view digits) {
+  const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
+  if (digits.size() != limit.size()) return digits.size() < limit.size();
+  return digits <= limit;
+}
+
 std::optional<PaddedBuffer> widenOversizedIntegers(std::string_view text) {
-  constexpr std::size_t kLongestInt64Digits = 19;
   std::string widened;
   widened.reserve(text.size() + 64);
   bool changed = false;
@@ -103,12 +108,14 @@ std::optional<PaddedBuffer> widenOversizedIntegers(std::string_view text) {
       continue;
     }
     const std::size_t start = i;
-    if (c == '-') ++i;
-    std::size_t digits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+    const bool negative = c == '-';
+    if (negative) ++i;
+    const std::size_t digitsStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    const std::string_view digits = text.substr(digitsStart, i - digitsStart);
     const bool integerOnly = i >= text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E');
     widened.append(text.substr(start, i - start));
-    if (integerOnly && digits >= kLongestInt64Digits) {
+    if (integerOnly && !digits.empty() && !fitsSixtyFourBits(negative, digits)) {
       widened.append(".0");
       changed = true;
     }

@@ -1,11 +1,39 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "capture/capture_handler.h"
+#include "capture/viewports_snapshot.h"
+#include "common/json_value.h"
+
 namespace tessark::host {
 
+inline constexpr char kHostStagingDirectoryName[] = "tessark-chrome";
+
+struct HostReply {
+  JsonObject reply;
+  int exitStatus = 0;  // 1 only when no request could be read
+};
+
+// What the host's actions reach outside the process; the defaults are the real ones.
+struct HostEnvironment {
+  CaptureEnvironment capture;
+  std::string viewportsSnapshotPath = kHostViewportsSnapshotPath;
+  std::function<void(std::string_view line)> log;  // the host log file
+};
+
+HostEnvironment defaultHostEnvironment();
+
+// Runs the action a request names and says what to answer. `request` is absent when none could
+// be read.
+HostReply answerRequest(const std::optional<JsonObject>& request, const HostEnvironment& environment);
+
 // One run of the native-messaging host: reads the request from standard input, answers it on
-// standard output and returns the exit status (1 only when no request could be read). Takes
-// over the standard streams first, so that nothing but the reply frame ever reaches stdout.
-// Command-line arguments are deliberately not taken: browsers pass their own.
+// standard output and returns the exit status. Takes over the standard streams first, so that
+// nothing but the reply frame ever reaches stdout. Command-line arguments are deliberately not
+// taken: browsers pass their own (the caller's origin, a manifest path), and they change nothing.
 int runNativeHost();
 
 }  // namespace tessark::host

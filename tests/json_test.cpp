@@ -1,14 +1,161 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/json_reader.h"
 #include "common/json_writer.h"
 
 namespace tessark {
 namespace {
 
-TEST(JsonReader, ReadsObject) {
-  auto value = parseJson(R"({"a":1})");
+std::string nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string text;
+};
+
+TEST(JsonReader, RefusesWhatAStrictReaderRefuses) {
+  const RefusedCase cases[] = {
+      {"empty", ""},
+      {"whitespace only", "  \n"},
+      {"trailing text", R"({"a":1} x)"},
+      {"two values", R"({} {})"},
+      {"bare string", R"("text")"},
+      {"bare number", "42"},
+      {"bare true", "true"},
+      {"bare null", "null"},
+      {"comment", "{/* no */}"},
+      {"trailing comma", R"({"a":1,})"},
+      {"single quotes", "{'a':1}"},
+      {"leading zero", R"({"a":01})"},
+      {"bare decimal point", R"({"a":1.})"},
+      {"NaN literal", R"({"a":NaN})"},
+      {"unescaped control character", "{\"a\":\"tab\there\"}"},
+      {"invalid UTF-8", "{\"a\":\"\xff\"}"},
+      {"overlong UTF-8", "{\"a\":\"\xc0\xaf\"}"},
+      {"unpaired high surrogate", R"({"a":"\uD800"})"},
+      {"unpaired low surrogate", R"({"a":"\uDC00"})"},
+      {"high surrogate then letter", R"({"a":"\uD800\u0041"})"},
+      {"nesting deeper than 512", nested(513)},
+      {"very deep nesting", nested(100000)},
+      {"unterminated", R"({"a":)"},
+      {"number beyond double range", R"({"a":1e400})"},
+  };
+  for (const auto& refused : cases) {
+    SCOPED_TRACE(refused.name);
+    EXPECT_FALSE(parseJson(refused.text));
+  }
+}
+
+TEST(JsonReader, AcceptsTheLimitsOfValidInput) {
+  EXPECT_TRUE(parseJson(nested(512)));
+  EXPECT_TRUE(parseJson(" \t\r\n{}\n "));
+  auto emoji = parseJson(R"(["\uD83D\uDE00"])");
+  ASSERT_TRUE(emoji);
+  EXPECT_EQ((*emoji->array())[0].string()->view(), "\xF0\x9F\x98\x80");
+}
+
+TEST(JsonReader, AnyValueAtTheTopWhenAsked) {
+  for (const char* text : {"\"text\"", "42", "null", "true", "[1]"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(parseJson(text, TopLevel::AnyValue));
+  }
+  EXPECT_FALSE(parseJson("42 43", TopLevel::AnyValue));
+}
+
+TEST(JsonReader, RepeatedKeyKeepsItsLastValue) {
+  auto small = parseJson(R"({"action":"capture","url":"a","action":"getViewports"})");
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->object()->size(), 2u);
+  EXPECT_EQ(small->object()->find("action")->string()->view(), "getViewports");
+
+  // Large objects take the indexed path.
+  std::string large = "{";
+  for (int i = 0; i < 40; ++i) large += "\"k" + std::to_string(i % 20) + "\":" + std::to_string(i) + ",";
+  large += "\"last\":true}";
+  auto parsed = parseJson(large);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->object()->size(), 21u);
+  EXPECT_EQ(*parsed->object()->find("k3"), JsonValue(23));
+}
+
+TEST(JsonReader, IntegersBeyondSixtyFourBitsReadAsDoubles) {
+  auto value = parseJson(R"({"big":123456789012345678901234567890,"neg":-9223372036854775809,)"
+                         R"("max":18446744073709551615,"text":"99999999999999999999","list":[1e2,-0]})");
   ASSERT_TRUE(value);
+  const JsonObject& object = *value->object();
+  EXPECT_DOUBLE_EQ(object.find("big")->number()->doubleValue(), 1.2345678901234568e29);
+  EXPECT_EQ(object.find("big")->number()->form(), JsonNumber::Form::Floating);
+  EXPECT_DOUBLE_EQ(object.find("neg")->number()->doubleValue(), -9223372036854775809.0);
+  EXPECT_EQ(object.find("max")->number()->unsignedValue(), 18446744073709551615u);
+  // Digits inside strings are left alone.
+  EXPECT_EQ(object.find("text")->string()->view(), "99999999999999999999");
+}
+
+TEST(JsonReader, StringsStayValidAfterTheTreeIsGone) {
+  JsonValue kept;
+  {
+    auto parsed = parseJson(R"([{"name":"Desktop"}])");
+    ASSERT_TRUE(parsed);
+    kept = (*parsed->array())[0];
+  }
+  EXPECT_EQ(kept.object()->find("name")->string()->view(), "Desktop");
+}
+
+struct WrittenCase {
+  const char* name;
+  JsonValue value;
+  std::string expected;
+};
+
+TEST(JsonWriter, WritesCompactText) {
+  JsonObject reply;
+  reply.set("ok", true);
+  JsonObject withViewports;
+  withViewports.set("ok", true);
+  withViewports.set("viewports", JsonArray{JsonValue(nullptr), JsonValue(JsonArray{})});
+  const WrittenCase cases[] = {
+      {"reply", reply, R"({"ok":true})"},
+      {"nested", withViewports, R"({"ok":true,"viewports":[null,[]]})"},
+      {"slash escaped", JsonValue("a/b"), R"("a\/b")"},
+      {"quote and backslash", JsonValue("\"\\"), R"("\"\\")"},
+      {"control characters", JsonValue(std::string("\n\t\r\b\f\x01\x1f", 7)), R"("\n\t\r\b\f\u0001\u001f")"},
+      {"non-ASCII as UTF-8", JsonValue("\xC3\x97 \xE2\x80\xA8"), "\"\xC3\x97 \xE2\x80\xA8\""},
+      {"booleans", JsonValue(JsonArray{true, false}), "[true,false]"},
+      {"integers", JsonValue(JsonArray{0, -7, JsonNumber::fromUnsigned(18446744073709551615u)}), "[0,-7,18446744073709551615]"},
+      {"integral double", JsonValue(1440.0), "1440"},
+      {"fraction", JsonValue(0.1), "0.1"},
+      {"huge double", JsonValue(1e300), "1e+300"},
+  };
+  for (const auto& written : cases) {
+    SCOPED_TRACE(written.name);
+    EXPECT_EQ(writeJson(written.value), written.expected);
+  }
+}
+
+TEST(JsonWriter, RefusesWhatJsonCannotHold) {
+  JsonObject reply;
+  reply.set("ok", true);
+  reply.set("bad", std::numeric_limits<double>::quiet_NaN());
+  EXPECT_FALSE(writeJson(reply));
+  EXPECT_FALSE(writeJson(JsonValue(std::numeric_limits<double>::infinity())));
+  EXPECT_FALSE(writeJson(JsonValue(std::string("\xff"))));
+}
+
+TEST(JsonWriter, OutputReadsBackEqual) {
+  const std::string text =
+      R"({"s":"a/b\"c\\\n\u0000é×😀","n":[0,-1,1.5,1e-7,1e300,18446744073709551615,-9223372036854775808],)"
+      R"("o":{"t":true,"f":false,"z":null},"e":[]})";
+  auto original = parseJson(text);
+  ASSERT_TRUE(original);
+  auto written = writeJson(*original);
+  ASSERT_TRUE(written);
+  auto reread = parseJson(*written);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(*reread, *original);
 }
 
 }  // namespace

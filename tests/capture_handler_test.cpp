@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "capture/capture_handler.h"
+#include "common/json_reader.h"
+#include "tests/support/temp_dir.h"
+
+namespace tessark {
+namespace {
+
+// Records each open and reports completion at once, as a quick desktop would.
+class RecordingOpener final : public UrlOpener {
+public:
+  void open(const std::string& url, const OpenConfiguration& configuration, std::function<void()> completion) override {
+    urls.push_back(url);
+    activates.push_back(configuration.activates);
+    completion();
+  }
+  std::vector<std::string> urls;
+  std::vector<bool> activates;
+};
+
+class HandleCapture : public ::testing::Test {
+protected:
+  HandleCapture() {
+    environment_.staging = StagingLocation{dir_.path(), "tessark-chrome"};
+    environment_.log = [this](std::string_view line) { logLines_.emplace_back(line); };
+    environment_.opener = &opener_;
+  }
+
+  std::optional<std::string> capture(const std::string& requestText) {
+    auto request = parseJson(requestText);
+    EXPECT_TRUE(request && request->isObject()) << requestText;
+    return handleCapture(*request->object(), environment_);
+  }
+
+  std::string stagingDirectory() const { return dir_.file("tessark-chrome"); }
+
+  std::vector<std::string> stagedFiles() const {
+    std::vector<std::string> files;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(stagingDirectory(), ignored)) {
+      files.push_back(entry.path().string());
+    }
+    return files;
+  }
+
+  test::TempDir dir_;
+  RecordingOpener opener_;
+  CaptureEnvironment environment_;
+  std::vector<std::string> logLines_;
+};
+
+TEST_F(HandleCapture, RefusesARequestWithoutAPageUrl) {
+  for (const char* request : {R"({"html":"<p>page</p>"})", R"({"url":5,"html":"<p>"})", R"({"url":"","html":"<p>"})",
+                              R"({"url":["https://a"]})"}) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(capture(request), "no page URL in the request");
+  }
+  EXPECT_TRUE(opener_.urls.empty());
+  EXPECT_TRUE(logLines_.empty());
+  EXPECT_FALSE(test::fileExists(stagingDirectory()));
+}
+
+TEST_F(HandleCapture, HandsOffAUrlAloneWithoutActivation) {
+  EXPECT_EQ(capture(R"({"action":"capture","url":"https://example.com/a b"})"), std::nullopt);
+  ASSERT_EQ(opener_.urls.size(), 1u);
+  EXPECT_EQ(opener_.urls[0], "tessark://capture?url=https://example.com/a%20b");
+  EXPECT_FALSE(opener_.activates[0]);
+  EXPECT_EQ(logLines_, std::vector<std::string>{"handing off " + opener_.urls[0]});
+}
+
+TEST_F(HandleCapture, CarriesEveryFieldAndStagesTheDom) {
+  const std::string html = "<html>\n<p title=\"q\">caf\xC3\xA9 \xE2\x80\x94 x</p></html>";
+  EXPECT_EQ(capture(R"({"action":"capture","url":"https://e.com/","title":"T","fullPage":true,"scrollY":1234.9,)"
+                    R"("viewports":[{"name":"Max phone","width":430,"height":932},{"name":"No height","width":1},)"
+                    R"({"name":"Wide","width":true,"height":"900"},{"name":"Desktop","width":1440.7,"height":900}],)"
+                    R"("html":"<html>\n<p title=\"q\">café — x</p></html>"})"),
+            std::nullopt);
+  const auto files = stagedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(test::readFile(files[0]), html);
+  ASSERT_EQ(opener_.urls.size(), 1u);
+  EXPECT_EQ(opener_.urls[0],
+            "tessark://capture?url=https://e.com/&title=T&fullPage=1&scrollY=1234"
+            "&viewports=Ma%C3%97%20phonex430x932,Desktopx1440x900&htmlFile=" + files[0]);
+}
+
+TEST_F(HandleCapture, FallsBackToAColdLoadWhenStagingFails) {
+  test::writeFile(stagingDirectory(), "a regular file where the directory should be");
+  EXPECT_EQ(capture(R"({"url":"https://e.com","html":"<p>"})"), std::nullopt);
+  ASSERT_EQ(opener_.urls.size(), 1u);
+  EXPECT_EQ(opener_.urls[0].find("htmlFile"), std::string::npos);
+  EXPECT_EQ(logLines_, (std::vector<std::string>{
+                           "couldn't stage the serialized DOM; falling back to a cold load of the URL",
+                           "handing off " + opener_.urls[0]}));
+}
+
+struct DroppedItemCase {
+  const char* name;
+  std::string extraMembers;
+  std::string expectedQuery;
+};
+
+TEST_F(HandleCapture, ABadOptionalValueDropsOnlyItsOwnItem) {
+  const DroppedItemCase cases[] = {
+      {"empty html stages nothing", R"("html":"")", "url=u"},
+      {"html not text", R"("html":5)", "url=u"},
+      {"title as a number", R"("title":7,"fullPage":true)", "url=u&fullPage=1"},
+      {"fullPage as text", R"("fullPage":"true","scrollY":5)", "url=u&scrollY=5"},
+      {"fullPage as a number", R"("fullPage":1)", "url=u"},
+      {"scrollY as text", R"("scrollY":"100","title":"t")", "url=u&title=t"},
+      {"scrollY as true counts as 1", R"("scrollY":true)", "url=u&scrollY=1"},
+      {"a text element voids the list", R"("viewports":[{"name":"a","width":1,"height":2},"b"])", "url=u"},
+      {"a null element voids the list", R"("viewports":[null])", "url=u"},
+      {"viewports not a list", R"("viewports":{"name":"a","width":1,"height":2})", "url=u"},
+      {"an element without height is skipped", R"("viewports":[{"name":"a","width":1},{"name":"b","width":3,"height":4}])",
+       "url=u&viewports=bx3x4"},
+      {"width as text is skipped, as true is 1", R"("viewports":[{"name":"a","width":"390","height":2},{"name":"c","width":true,"height":false}])",
+       "url=u&viewports=cx1x0"},
+      {"name as a number is skipped", R"("viewports":[{"name":1,"width":1,"height":2}])", "url=u"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    opener_.urls.clear();
+    logLines_.clear();
+    EXPECT_EQ(capture(R"({"url":"u",)" + c.extraMembers + "}"), std::nullopt);
+    ASSERT_EQ(opener_.urls.size(), 1u);
+    EXPECT_EQ(opener_.urls[0], "tessark://capture?" + c.expectedQuery);
+    EXPECT_EQ(logLines_.size(), 1u);
+  }
+  EXPECT_TRUE(stagedFiles().empty());
+}
+
+TEST_F(HandleCapture, LogsAtMostTheFirst120CharactersOfTheUrl) {
+  const std::string prefix = "tessark://capture?url=";
+  const std::string fits(120 - prefix.size(), 'a');
+  EXPECT_EQ(capture(R"({"url":")" + fits + R"("})"), std::nullopt);
+  EXPECT_EQ(logLines_.back(), "handing off " + prefix + fits);
+
+  EXPECT_EQ(capture(R"({"url":")" + fits + R"(b"})"), std::nullopt);
+  EXPECT_EQ(logLines_.back(), "handing off " + prefix + fits);
+  EXPECT_EQ(opener_.urls.back(), prefix + fits + "b");
+}
+
+TEST_F(HandleCapture, StaysSilentWithoutALog) {
+  environment_.log = nullptr;
+  test::writeFile(stagingDirectory(), "blocks staging");
+  std::vector<std::string> reported;
+  environment_.reportStagingFailure = [&](std::string_view description) { reported.emplace_back(description); };
+  EXPECT_EQ(capture(R"({"url":"u","html":"<p>"})"), std::nullopt);
+  EXPECT_EQ(opener_.urls.size(), 1u);
+  EXPECT_EQ(reported.size(), 1u);
+  EXPECT_TRUE(logLines_.empty());
+}
+
+}  // namespace
+}  // namespace tessark

@@ -1,0 +1,180 @@
+// The built host run as the browser runs it: one frame in, one frame out, an exit status.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "capture/viewports_snapshot.h"
+#include "common/json_reader.h"
+#include "host/host_log.h"
+#include "tests/support/frames.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace tessark::host {
+namespace {
+
+using test::frame;
+
+// The host's snapshot and log paths are fixed, so these tests set them up and put back
+// whatever was there before.
+class HostProcess : public ::testing::Test {
+protected:
+  void SetUp() override {
+    savedSnapshot_ = moveAside(kHostViewportsSnapshotPath);
+    logSizeBefore_ = test::readFile(kHostLogPath).size();
+  }
+  void TearDown() override {
+    ::unlink(kHostViewportsSnapshotPath);
+    if (!savedSnapshot_.empty()) ::rename(savedSnapshot_.c_str(), kHostViewportsSnapshotPath);
+  }
+
+  static std::string moveAside(const std::string& path) {
+    if (!test::fileExists(path)) return {};
+    const std::string aside = path + ".saved-by-test";
+    ::rename(path.c_str(), aside.c_str());
+    return aside;
+  }
+
+  test::ProcessResult run(const std::string& input, std::vector<std::string> arguments = {}) {
+    test::ProcessOptions options;
+    options.input = input;
+    options.arguments = std::move(arguments);
+    options.timeout = std::chrono::seconds(20);
+    return test::runProcess(TESSARK_HOST_PATH, options);
+  }
+
+  // The one reply frame, parsed; fails the test when stdout holds anything else.
+  static JsonValue reply(const test::ProcessResult& result) {
+    auto frames = test::splitFrames(result.output);
+    EXPECT_TRUE(frames && frames->size() == 1) << "stdout: " << result.output;
+    if (!frames || frames->size() != 1) return {};
+    auto parsed = parseJson(frames->front());
+    EXPECT_TRUE(parsed) << frames->front();
+    return parsed ? *parsed : JsonValue();
+  }
+
+  std::string newLogText() const {
+    const std::string all = test::readFile(kHostLogPath);
+    return all.size() >= logSizeBefore_ ? all.substr(logSizeBefore_) : all;
+  }
+
+  std::string savedSnapshot_;
+  std::size_t logSizeBefore_ = 0;
+};
+
+struct DispatchCase {
+  const char* name;
+  std::string input;
+  std::string expectedReply;
+  int expectedStatus;
+  std::string expectedLogMessage;  // empty: no log line
+};
+
+TEST_F(HostProcess, AnswersEveryRequestAsTheDispatchTableSays) {
+  const DispatchCase cases[] = {
+      {"empty input", "", R"({"ok":false,"error":"malformed request"})", 1, ""},
+      {"not JSON", frame("hello"), R"({"ok":false,"error":"malformed request"})", 1, ""},
+      {"array", frame("[]"), R"({"ok":false,"error":"malformed request"})", 1, ""},
+      {"oversized length", std::string("\x01\x00\x00\x04", 4) + "{}", R"({"ok":false,"error":"malformed request"})", 1, ""},
+      {"empty object", frame("{}"), R"({"ok":false,"error":"unknown action: "})", 0, ""},
+      {"numeric action", frame(R"({"action":5})"), R"({"ok":false,"error":"unknown action: "})", 0, ""},
+      {"case matters", frame(R"({"action":"Capture"})"), R"({"ok":false,"error":"unknown action: Capture"})", 0, ""},
+      {"unknown action", frame(R"({"action":"reload/all"})"), R"({"ok":false,"error":"unknown action: reload/all"})", 0, ""},
+      {"viewports without snapshot, extra members ignored", frame(R"({"action":"getViewports","x":[1]})"), R"({"ok":true})", 0, ""},
+      {"capture without url", frame(R"({"action":"capture","html":"<p>"})"),
+       R"({"ok":false,"error":"no page URL in the request"})", 0, "capture FAILED: no page URL in the request"},
+      {"capture with an empty url", frame(R"({"action":"capture","url":""})"),
+       R"({"ok":false,"error":"no page URL in the request"})", 0, "capture FAILED: no page URL in the request"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logSizeBefore_ = test::readFile(kHostLogPath).size();
+    const auto result = run(c.input);
+    EXPECT_EQ(result.exitStatus, c.expectedStatus);
+    EXPECT_EQ(reply(result), *parseJson(c.expectedReply));
+    EXPECT_EQ(result.errors, "");
+    const std::string logged = newLogText();
+    if (c.expectedLogMessage.empty()) {
+      EXPECT_EQ(logged, "");
+    } else {
+      EXPECT_EQ(logged.substr(std::min<std::size_t>(logged.size(), 25)), "  [host] " + c.expectedLogMessage + "\n");
+    }
+  }
+}
+
+TEST_F(HostProcess, WritesTheReplyBytesExactly) {
+  test::writeFile(kHostViewportsSnapshotPath, "[]");
+  const auto result = run(frame(R"({"action":"getViewports"})"));
+  EXPECT_EQ(result.output, frame(R"({"ok":true,"viewports":[]})"));
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+struct SnapshotCase {
+  const char* name;
+  std::optional<std::string> fileContent;  // absent: no file
+  std::string expectedReply;
+};
+
+TEST_F(HostProcess, AnswersGetViewportsFromTheSnapshot) {
+  const std::string twoPresets =
+      R"([{"name":"Desktop","width":1440,"height":900},{"name":"Phone","width":390,"height":844,"dpr":3,"tags":["a",null]}])";
+  const SnapshotCase cases[] = {
+      {"no file", std::nullopt, R"({"ok":true})"},
+      {"empty file", "", R"({"ok":true})"},
+      {"empty array", "[]", R"({"ok":true,"viewports":[]})"},
+      {"object holding viewports", R"({"viewports":[{"name":"a"}]})", R"({"ok":true})"},
+      {"object, number, object", R"([{"name":"a"},5,{"name":"b"}])", R"({"ok":true})"},
+      {"not JSON", "[{]", R"({"ok":true})"},
+      {"two presets in file order, extra keys kept", twoPresets, R"({"ok":true,"viewports":)" + twoPresets + "}"},
+      {"missing keys and nulls pass through", R"([{},{"name":null}])", R"({"ok":true,"viewports":[{},{"name":null}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(kHostViewportsSnapshotPath);
+    if (c.fileContent) test::writeFile(kHostViewportsSnapshotPath, *c.fileContent);
+    const auto result = run(frame(R"({"action":"getViewports"})"));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(reply(result), *parseJson(c.expectedReply));
+  }
+}
+
+TEST_F(HostProcess, ReadsTheSnapshotAfreshEachTime) {
+  test::writeFile(kHostViewportsSnapshotPath, R"([{"name":"old"}])");
+  EXPECT_EQ(reply(run(frame(R"({"action":"getViewports"})"))), *parseJson(R"({"ok":true,"viewports":[{"name":"old"}]})"));
+  test::writeFile(kHostViewportsSnapshotPath, R"([{"name":"new"}])");
+  EXPECT_EQ(reply(run(frame(R"({"action":"getViewports"})"))), *parseJson(R"({"ok":true,"viewports":[{"name":"new"}]})"));
+}
+
+TEST_F(HostProcess, AnswersPromptlyWhenAFifoOrDirectoryIsPlantedAtTheSnapshotPath) {
+  ASSERT_EQ(::mkfifo(kHostViewportsSnapshotPath, 0600), 0);
+  auto result = run(frame(R"({"action":"getViewports"})"));
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(reply(result), *parseJson(R"({"ok":true})"));
+  ::unlink(kHostViewportsSnapshotPath);
+
+  ASSERT_EQ(::mkdir(kHostViewportsSnapshotPath, 0700), 0);
+  result = run(frame(R"({"action":"getViewports"})"));
+  EXPECT_EQ(reply(result), *parseJson(R"({"ok":true})"));
+  ::rmdir(kHostViewportsSnapshotPath);
+}
+
+TEST_F(HostProcess, IgnoresTheArgumentsBrowsersPass) {
+  test::writeFile(kHostViewportsSnapshotPath, R"([{"name":"Desktop","width":1440,"height":900}])");
+  const std::string request = frame(R"({"action":"getViewports"})");
+  const auto plain = run(request);
+  const auto chromium = run(request, {"chrome-extension://abcdefghijklmnopabcdefghijklmnop/"});
+  const auto firefox = run(request, {"/usr/lib/mozilla/native-messaging-hosts/com.zentravik.tessark.json", "tessark@zentravik.com"});
+  EXPECT_EQ(chromium.output, plain.output);
+  EXPECT_EQ(firefox.output, plain.output);
+  EXPECT_EQ(firefox.exitStatus, 0);
+}
+
+TEST_F(HostProcess, LeavesASecondFrameUnanswered) {
+  const auto result = run(frame(R"({"action":"nope"})") + frame(R"({"action":"getViewports"})"));
+  EXPECT_EQ(reply(result), *parseJson(R"({"ok":false,"error":"unknown action: nope"})"));
+}
+
+}  // namespace
+}  // namespace tessark::host

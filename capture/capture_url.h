@@ -26,19 +26,28 @@ struct CaptureFields {
 };
 
 // Composes tessark://capture?url=...&title=...&fullPage=1&scrollY=...&viewports=...&htmlFile=...
-// with the items in that fixed order, each left out when it has nothing to say. Plain ASCII.
+// with the items in that fixed order, each left out when it has nothing to say: an empty title,
+// a false fullPage, a scrollY that is not > 0 (NaN and -inf included), an absent or empty
+// viewports list. A scrollY that does not fit an int64 (+inf too) is written saturated, as
+// truncateToInt64 gives it. Plain ASCII.
 // Absent when no URL can be composed (our composer always can; callers still handle it).
 std::optional<std::string> buildCaptureURL(const CaptureFields& fields);
 
-// "name" with "," made a space and "x" made "×", then "x<width>x<height>".
+// "name" with "," made a space and "x" made "×", then "x<width>x<height>", the sizes passed
+// through truncateToInt64. The name then holds no "," and no lowercase "x", so a reader can split
+// a joined list at "," and each entry at "x" into exactly name, width and height.
 std::string viewportEntryText(const CaptureViewport& viewport);
 
 // RFC 3986 query-component encoding of one item value: uppercase hex, space as %20, "&", "=",
 // "+" and "#" always encoded, so splitting at "&" and at the first "=" recovers every value.
+// Only the unreserved characters and "/", ":", "@", "?", "," are left as they are; every other
+// byte, each byte of a non-ASCII character included, becomes %HH. The result is plain ASCII.
 std::string percentEncodeQueryValue(std::string_view value);
 
 // Truncation toward zero to a signed 64-bit integer, saturating at the range's ends (NaN is 0),
 // so a value JSON can carry but an integer can't hold never writes an out-of-range number.
+// 2^63 and above (+inf included) give INT64_MAX; below -2^63 (-inf included) give INT64_MIN.
+// The range is checked before converting, since converting an out-of-range double is undefined.
 std::int64_t truncateToInt64(double value);
 
 }  // namespace tessark

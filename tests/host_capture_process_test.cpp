@@ -1,0 +1,112 @@
+// A capture sent to the built host reaches a tessark:// handler registered on this machine.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sys/stat.h>
+
+#include "common/json_reader.h"
+#include "host/host_log.h"
+#include "tests/support/frames.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/url_handler.h"
+
+namespace tessark::host {
+namespace {
+
+using test::frame;
+
+class HostCapture : public ::testing::Test {
+protected:
+  test::ProcessResult send(const std::string& request, const test::RecorderHandler& handler) {
+    logSizeBefore_ = test::readFile(kHostLogPath).size();
+    test::ProcessOptions options;
+    options.input = frame(request);
+    options.environment = handler.environment();
+    options.environment["TMPDIR"] = tmp_.path();
+    options.timeout = std::chrono::seconds(30);
+    return test::runProcess(TESSARK_HOST_PATH, options);
+  }
+
+  // The messages of the log entries this run appended.
+  std::vector<std::string> newLogMessages() const {
+    const std::string text = test::readFile(kHostLogPath).substr(logSizeBefore_);
+    std::vector<std::string> messages;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = text.find('\n', start);
+      const std::string line = text.substr(start, end - start);
+      messages.push_back(line.size() > 34 ? line.substr(34) : line);  // after "<timestamp>  [host] "
+      start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return messages;
+  }
+
+  test::TempDir tmp_;
+  std::size_t logSizeBefore_ = 0;
+};
+
+TEST_F(HostCapture, HandsTheUrlAndTheStagedDomToTheHandler) {
+  test::RecorderHandler handler;
+  const std::string html = "<!doctype html>\n<p class=\"a\">caf\xC3\xA9 & \xE2\x9C\x93</p>\t\\";
+  const auto result = send(R"({"action":"capture","url":"https://example.com/path?q=1&r=2#frag","title":"A & B",)"
+                           R"("fullPage":true,"scrollY":640.5,"viewports":[{"name":"Max phone","width":430,"height":932},)"
+                           R"({"name":"Tablet, landscape","width":1180,"height":820}],)"
+                           R"("html":"<!doctype html>\n<p class=\"a\">café & ✓</p>\t\\"})",
+                           handler);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+
+  const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
+  ASSERT_EQ(urls.size(), 1u);
+  const std::regex shape("tessark://capture\\?url=https://example.com/path\\?q%3D1%26r%3D2%23frag&title=A%20%26%20B"
+                         "&fullPage=1&scrollY=640&viewports=Ma%C3%97%20phonex430x932,Tablet%20%20landscapex1180x820"
+                         "&htmlFile=(" + tmp_.path() + "/tessark-chrome/[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.html)");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(urls[0], match, shape)) << urls[0];
+  EXPECT_EQ(test::readFile(match[1]), html);
+
+  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off " + urls[0].substr(0, 120)});
+}
+
+TEST_F(HostCapture, GoesOnWithoutTheDomWhenStagingIsBlocked) {
+  test::RecorderHandler handler;
+  ASSERT_EQ(::symlink("/", tmp_.file("tessark-chrome").c_str()), 0);  // planted by someone else
+  const auto result = send(R"({"action":"capture","url":"https://e.com","html":"<p>"})", handler);
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
+  ASSERT_EQ(urls, std::vector<std::string>{"tessark://capture?url=https://e.com"});
+  EXPECT_EQ(newLogMessages(), (std::vector<std::string>{
+                                  "couldn't stage the serialized DOM; falling back to a cold load of the URL",
+                                  "handing off tessark://capture?url=https://e.com"}));
+}
+
+TEST_F(HostCapture, ReportsSuccessEvenWhenNoHandlerIsRegistered) {
+  test::RecorderHandler handler;
+  auto environment = handler.environment();
+  test::TempDir empty;
+  const auto result = [&] {
+    test::ProcessOptions options;
+    options.input = frame(R"({"action":"capture","url":"https://e.com"})");
+    options.environment = {{"XDG_DATA_HOME", empty.path()}, {"XDG_CONFIG_HOME", empty.path()},
+                           {"XDG_DATA_DIRS", empty.path()}, {"XDG_CONFIG_DIRS", empty.path()},
+                           {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}, {"TMPDIR", tmp_.path()}};
+    return test::runProcess(TESSARK_HOST_PATH, options);
+  }();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  EXPECT_LT(result.elapsed, std::chrono::seconds(8)) << "the open's failure should end the wait";
+}
+
+TEST_F(HostCapture, TheApplicationOutlivesTheHost) {
+  test::RecorderHandler slowHandler(2);
+  const auto result = send(R"({"action":"capture","url":"https://slow.example"})", slowHandler);
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  EXPECT_TRUE(slowHandler.waitForUrls(0, std::chrono::milliseconds(0)).empty()) << "the host waited for the application";
+  EXPECT_EQ(slowHandler.waitForUrls(1, std::chrono::seconds(15)),
+            std::vector<std::string>{"tessark://capture?url=https://slow.example"});
+}
+
+}  // namespace
+}  // namespace tessark::host

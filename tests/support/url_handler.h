@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace tessark::test {
+
+// A desktop handler for tessark:// URLs registered the way the desktop registers one: a .desktop
+// file in a private XDG_DATA_HOME and a mimeapps.list in a private XDG_CONFIG_HOME. The handler
+// is a shell script that appends each URL it is given, one per line, to a file. Processes started
+// with environment() see only this handler.
+class RecorderHandler {
+public:
+  // `delaySeconds` makes the handler wait before recording, like a slow-starting application.
+  explicit RecorderHandler(int delaySeconds = 0);
+
+  std::map<std::string, std::optional<std::string>> environment() const;
+
+  // The URLs received so far, waiting up to `timeout` for at least `count` of them.
+  std::vector<std::string> waitForUrls(std::size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+  TempDir root_;
+  std::string recordPath_;
+};
+
+}  // namespace tessark::test

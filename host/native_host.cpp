@@ -58,8 +58,10 @@ int takeOverStandardStreams() {
     ::dup2(nullFd, STDERR_FILENO);
     ::close(nullFd);
   }
-  // A browser that stops reading must make our write fail, not kill us mid-run.
+  // A browser that stops reading, or a file-size limit reached while staging, must make that
+  // write fail (and the capture fall back), not kill us before the reply.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   return replyFd;
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,10 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) ::_exit(126);
+    if (options.fileSizeLimit) {
+      const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     ::execve(program.c_str(), argvPointers.data(), environmentPointers.data());
     ::_exit(127);
   }
@@ -78,6 +83,10 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
     ::fcntl(stdinFd, F_SETFL, O_NONBLOCK);
   }
   int stdoutFd = out[0];
+  if (options.closeOutputAtOnce) {
+    ::close(stdoutFd);
+    stdoutFd = -1;
+  }
   int stderrFd = err[0];
   const auto deadline = started + options.timeout;
   while (stdoutFd >= 0 || stderrFd >= 0) {

@@ -14,6 +14,8 @@ struct ProcessOptions {
   std::string input;                                           // written to stdin, which then closes
   std::chrono::milliseconds timeout{60000};
   std::string workingDirectory;                                // empty: inherit
+  std::optional<unsigned long> fileSizeLimit;                  // RLIMIT_FSIZE in bytes
+  bool closeOutputAtOnce = false;  // a reader that goes away before the program writes
 };
 
 struct ProcessResult {

@@ -1,2 +1,151 @@
 #include "capture/html_staging.h"
-// stub
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+#include <variant>
+
+#include "platform/random_uuid.h"
+
+namespace tessark {
+
+namespace {
+
+struct StagingError {
+  std::string description;
+};
+
+// "<what>: <the platform's wording for err>".
+StagingError errnoError(const std::string& what, int err) {
+  return {what + ": " + std::system_category().message(err)};
+}
+
+class UniqueFd {
+public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd& operator=(UniqueFd&&) = delete;
+
+  int get() const { return fd_; }
+  // Closes now and says whether the close worked: some file systems only report a failed
+  // write there.
+  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+  int fd_;
+};
+
+// The directory and every missing parent, private to the user. Failures are not examined here:
+// whatever stands at the path afterwards is judged when it is opened.
+void createDirectoryChain(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0 || errno != ENOENT) return;
+  for (auto slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    ::mkdir(path.substr(0, slash).c_str(), 0700);
+  }
+  ::mkdir(path.c_str(), 0700);
+}
+
+// The staging directory sits in a directory every local user can write, so a name there proves
+// nothing: another user could have put a symbolic link or a directory of theirs in our way and
+// would then read or swap the staged page. Only a real directory of ours that nobody else can
+// write into is used, and it is checked through the descriptor that the file is then made in.
+std::variant<UniqueFd, StagingError> openStagingDirectory(const std::string& path) {
+  UniqueFd directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (directory.get() < 0) {
+    if (errno == ELOOP) return StagingError{"the staging directory " + path + " is a symbolic link"};
+    return errnoError("couldn't open the staging directory " + path, errno);
+  }
+  struct stat info {};
+  if (::fstat(directory.get(), &info) != 0) return errnoError("couldn't examine the staging directory " + path, errno);
+  if (info.st_uid != ::geteuid()) {
+    return StagingError{"the staging directory " + path + " belongs to user " + std::to_string(info.st_uid) +
+                        ", not to us (" + std::to_string(::geteuid()) + ")"};
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return StagingError{"the staging directory " + path + " is writable by other users"};
+  }
+  return directory;
+}
+
+std::optional<StagingError> writeAll(int fd, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errnoError("couldn't write " + path, errno);
+    if (written == 0) return StagingError{"couldn't write " + path + ": nothing was written"};
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return std::nullopt;
+}
+
+// Writes the side file and closes it. No fsync: the file is read moments later by the
+// application on this machine, through the same page cache, and is worthless after a crash;
+// flushing up to 64 MiB to the disk would only delay every capture that carries a DOM.
+std::optional<StagingError> writeSideFile(int directory, const std::string& sideName, std::string_view html,
+                                          const std::string& finalPath) {
+  UniqueFd file(::openat(directory, sideName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) return errnoError("couldn't create a file for " + finalPath, errno);
+  if (auto failed = writeAll(file.get(), html, finalPath)) return failed;
+  if (!file.close()) return errnoError("couldn't write " + finalPath, errno);
+  return std::nullopt;
+}
+
+// The final name only ever appears with the whole text behind it: the text goes to a side file
+// that is then renamed into place, and is removed again if anything on the way fails.
+std::optional<StagingError> writeAtomically(int directory, const std::string& name, std::string_view html,
+                                            const std::string& finalPath) {
+  const std::string sideName = "." + name + ".partial";
+  auto failed = writeSideFile(directory, sideName, html, finalPath);
+  if (!failed && ::renameat(directory, sideName.c_str(), directory, name.c_str()) != 0) {
+    failed = errnoError("couldn't move the staged file into place as " + finalPath, errno);
+  }
+  if (failed) ::unlinkat(directory, sideName.c_str(), 0);
+  return failed;
+}
+
+std::string joinPath(std::string_view directory, std::string_view name) {
+  while (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
+  std::string joined(directory);
+  joined += '/';
+  joined += name;
+  return joined;
+}
+
+std::variant<std::string, StagingError> stage(std::string_view html, const StagingLocation& location) {
+  // The application reads the path from another working directory; only an absolute one works.
+  if (location.baseDirectory.empty() || location.baseDirectory.front() != '/') {
+    return StagingError{"the staging base directory \"" + location.baseDirectory + "\" is not an absolute path"};
+  }
+  const std::string directoryPath = joinPath(location.baseDirectory, location.directoryName);
+  createDirectoryChain(directoryPath);
+  auto directory = openStagingDirectory(directoryPath);
+  if (auto* failed = std::get_if<StagingError>(&directory)) return std::move(*failed);
+
+  const auto uuid = randomUuidString();
+  if (!uuid) return StagingError{"couldn't draw a random name for a file in " + directoryPath};
+  const std::string name = *uuid + ".html";
+  std::string path = joinPath(directoryPath, name);
+  if (auto failed = writeAtomically(std::get<UniqueFd>(directory).get(), name, html, path)) return std::move(*failed);
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> writeHTMLToTempFile(std::string_view html, const StagingLocation& location,
+                                               const StagingFailureReporter& reportFailure) {
+  auto staged = stage(html, location);
+  if (auto* path = std::get_if<std::string>(&staged)) return std::move(*path);
+  if (reportFailure) reportFailure(std::get<StagingError>(staged).description);
+  return std::nullopt;
+}
+
+}  // namespace tessark

@@ -16,8 +16,9 @@ class UrlOpener {
 public:
   virtual ~UrlOpener() = default;
 
-  // Returns without waiting for the application. `completion` runs exactly once, later, on a
-  // thread of the opener's, whether the open worked or not; it may outlive the caller's wait.
+  // Returns without waiting for the application. `completion` runs exactly once, whether the
+  // open worked or not: normally later, on a thread of the opener's, possibly after the caller
+  // stopped waiting; an opener that cannot start such a thread runs it before open() returns.
   virtual void open(const std::string& url, const OpenConfiguration& configuration,
                     std::function<void()> completion) = 0;
 };

@@ -1,0 +1,215 @@
+#include "capture/html_staging.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace tessark {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+constexpr char kDirectoryName[] = "tessark-capture";
+
+std::set<std::string> entriesOf(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// 8-4-4-4-12 upper-case hexadecimal digits, version 4, variant 10xx.
+bool isCanonicalVersion4(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const bool hyphen = at == 8 || at == 13 || at == 18 || at == 23;
+    const bool hexDigit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (hyphen ? c != '-' : !hexDigit) return false;
+  }
+  return text[14] == '4' && std::string_view("89AB").find(text[19]) != std::string_view::npos;
+}
+
+mode_t permissionsOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+class HtmlStagingTest : public ::testing::Test {
+protected:
+  std::optional<std::string> stage(std::string_view html, const std::string& base) {
+    return writeHTMLToTempFile(html, {base, kDirectoryName},
+                               [this](std::string_view description) { reports.emplace_back(description); });
+  }
+  std::optional<std::string> stage(std::string_view html) { return stage(html, temp.path()); }
+  std::string stagingDirectory() const { return temp.file(kDirectoryName); }
+
+  TempDir temp;
+  std::vector<std::string> reports;
+};
+
+TEST_F(HtmlStagingTest, CreatesMissingDirectoryAndParentsPrivatelyAndReturnsAbsoluteUuidPath) {
+  const std::string base = temp.file("missing/parent");
+  const auto path = stage("<html></html>", base);
+
+  ASSERT_TRUE(path.has_value());
+  const std::string directory = base + "/" + kDirectoryName;
+  const std::string name = path->substr(std::min(path->size(), directory.size() + 1));
+  EXPECT_EQ(*path, directory + "/" + name);
+  EXPECT_EQ(name.size(), 41u) << name;
+  EXPECT_TRUE(isCanonicalVersion4(name.substr(0, 36)) && name.ends_with(".html")) << name;
+  EXPECT_EQ(readFile(*path), "<html></html>");
+  EXPECT_EQ(permissionsOf(directory), 0700u);
+  EXPECT_EQ(permissionsOf(*path), 0600u);
+  EXPECT_EQ(entriesOf(directory).size(), 1u) << "a side file was left behind";
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(HtmlStagingTest, JoinsWithSingleSlashesWhenTheBaseEndsInOne) {
+  const auto path = stage("x", temp.path() + "/");
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(fs::path(*path).parent_path().string(), stagingDirectory());
+  EXPECT_EQ(path->find("//"), std::string::npos) << *path;
+}
+
+TEST_F(HtmlStagingTest, AddsEachStagingBesideEarlierFilesUnderAFreshName) {
+  ASSERT_EQ(::mkdir(stagingDirectory().c_str(), 0700), 0);
+  writeFile(stagingDirectory() + "/older.html", "older");
+
+  const auto first = stage("same text");
+  const auto second = stage("same text");
+
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(readFile(*first), "same text");
+  EXPECT_EQ(readFile(*second), "same text");
+  EXPECT_EQ(readFile(stagingDirectory() + "/older.html"), "older");
+  EXPECT_EQ(entriesOf(stagingDirectory()).size(), 3u);
+  EXPECT_TRUE(reports.empty());
+}
+
+class HtmlStagingContentTest : public HtmlStagingTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HtmlStagingContentTest, FileHoldsExactlyTheBytesPassed) {
+  const auto path = stage(GetParam());
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(readFile(*path), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HtmlStagingContentTest,
+                         ::testing::Values(std::string(),
+                                           std::string("<p>caf\xC3\xA9 \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x93\xB7</p>"),
+                                           std::string("before\0after\n", 13),
+                                           std::string(3 << 20, 'x')));
+
+// Something other than a private directory of ours stands at the staging path.
+struct Obstacle {
+  const char* name;
+  std::function<void(const TempDir& temp, const std::string& stagingPath)> place;
+  bool needsRoot = false;
+};
+
+void PrintTo(const Obstacle& obstacle, std::ostream* out) { *out << obstacle.name; }
+
+void makeDirectoryWithMode(const std::string& path, mode_t mode) {
+  ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+const Obstacle kObstacles[] = {
+    {"RegularFile", [](const TempDir&, const std::string& at) { writeFile(at, "not a directory"); }},
+    {"SymlinkToOwnPrivateDirectory",
+     [](const TempDir& temp, const std::string& at) {
+       makeDirectoryWithMode(temp.file("elsewhere"), 0700);
+       ASSERT_EQ(::symlink(temp.file("elsewhere").c_str(), at.c_str()), 0);
+     }},
+    {"DanglingSymlink",
+     [](const TempDir& temp, const std::string& at) {
+       ASSERT_EQ(::symlink(temp.file("not-yet").c_str(), at.c_str()), 0);
+     }},
+    {"GroupWritableDirectory", [](const TempDir&, const std::string& at) { makeDirectoryWithMode(at, 0770); }},
+    {"WorldWritableStickyDirectory", [](const TempDir&, const std::string& at) { makeDirectoryWithMode(at, 01777); }},
+    {"DirectoryOfAnotherUser",
+     [](const TempDir&, const std::string& at) {
+       makeDirectoryWithMode(at, 0700);
+       ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+     },
+     true},
+};
+
+class HtmlStagingObstacleTest : public HtmlStagingTest, public ::testing::WithParamInterface<Obstacle> {};
+
+TEST_P(HtmlStagingObstacleTest, RefusesAndReportsOnceWithoutWritingAnything) {
+  if (GetParam().needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root to give a directory away";
+  ASSERT_NO_FATAL_FAILURE(GetParam().place(temp, stagingDirectory()));
+  const auto before = entriesOf(temp.path());
+
+  EXPECT_EQ(stage("<html>secret</html>"), std::nullopt);
+
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find(stagingDirectory()), std::string::npos) << reports[0];
+  EXPECT_EQ(entriesOf(temp.path()), before);
+  for (const auto& mustStayEmpty : {stagingDirectory(), temp.file("elsewhere")}) {
+    if (fs::is_directory(mustStayEmpty)) {
+      EXPECT_TRUE(entriesOf(mustStayEmpty).empty()) << mustStayEmpty;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, HtmlStagingObstacleTest, ::testing::ValuesIn(kObstacles),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(HtmlStagingTest, RefusesARelativeBaseDirectory) {
+  EXPECT_EQ(stage("x", "relative/dir"), std::nullopt);
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_FALSE(fs::exists("relative"));
+}
+
+// A write cut short (here by a file size limit, which holds for root too) must neither return a
+// path nor leave the side file behind. Runs in a child, since the limit binds the whole process.
+TEST_F(HtmlStagingTest, FailedWriteLeavesNoFileAndReportsTheCause) {
+  ASSERT_EQ(::mkdir(stagingDirectory().c_str(), 0700), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(10);
+    const bool refused = !stage(std::string(1 << 20, 'x')).has_value();
+    const bool toldWhy = reports.size() == 1 && reports[0].find("File too large") != std::string::npos &&
+                         reports[0].find(stagingDirectory()) != std::string::npos;
+    ::_exit(refused ? (toldWhy ? 0 : 12) : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: a path came back, 12: wrong report";
+  EXPECT_TRUE(entriesOf(stagingDirectory()).empty());
+}
+
+TEST_F(HtmlStagingTest, WorksWithoutAReporter) {
+  writeFile(stagingDirectory(), "in the way");
+  EXPECT_EQ(writeHTMLToTempFile("x", {temp.path(), kDirectoryName}), std::nullopt);
+  ::unlink(stagingDirectory().c_str());
+  EXPECT_TRUE(writeHTMLToTempFile("x", {temp.path(), kDirectoryName}).has_value());
+}
+
+}  // namespace
+}  // namespace tessark

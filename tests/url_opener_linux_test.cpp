@@ -1,0 +1,177 @@
+#include "platform/url_opener.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <functional>
+#include <semaphore>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace tessark {
+namespace {
+
+using namespace std::chrono_literals;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+// GIO reads the XDG variables and caches the handler tables on first use, and loading it is part
+// of what is under test, so every case runs in a fresh child whose environment it sets first.
+// The child's exit status is the case's verdict: 0 for a pass, anything else names the failure.
+int runInChild(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  const auto giveUp = std::chrono::steady_clock::now() + 30s;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+// A desktop whose only handler for tessark: URLs is a script that records the URL it was given.
+// Without `registered` it knows no handler at all.
+class RecorderDesktop {
+public:
+  explicit RecorderDesktop(bool registered) {
+    ::mkdir(temp_.file("data").c_str(), 0700);
+    ::mkdir(temp_.file("config").c_str(), 0700);
+    if (!registered) return;
+    ::mkdir(temp_.file("data/applications").c_str(), 0700);
+    writeFile(temp_.file("recorder.sh"), "#!/bin/sh\nprintf '%s' \"$1\" > " + recording() + ".part && mv " +
+                                             recording() + ".part " + recording() + "\n");
+    ::chmod(temp_.file("recorder.sh").c_str(), 0700);
+    writeFile(temp_.file("data/applications/recorder.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+              "Exec=" + temp_.file("recorder.sh") + " %u\nMimeType=x-scheme-handler/tessark;\n");
+    writeFile(temp_.file("config/mimeapps.list"),
+              "[Default Applications]\nx-scheme-handler/tessark=recorder.desktop\n");
+  }
+
+  // Called in the child, before GIO is first used. The system's own handlers, desktop-specific
+  // lists, GVfs and the session bus are all kept out so that only this desktop counts.
+  void enter() const {
+    ::setenv("XDG_DATA_HOME", temp_.file("data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", temp_.file("config").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", temp_.file("no-system-data").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", temp_.file("no-system-config").c_str(), 1);
+    ::unsetenv("XDG_CURRENT_DESKTOP");
+    ::setenv("GIO_USE_VFS", "local", 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  }
+
+  std::string recording() const { return temp_.file("recorded-url"); }
+
+  // The handler runs detached from the opener, so its output may come a little after completion.
+  std::string awaitRecording() const {
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (!test::fileExists(recording()) && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(10ms);
+    }
+    return readFile(recording());
+  }
+
+private:
+  TempDir temp_;
+};
+
+// Opens `url` and waits for the completion; fails unless it comes exactly once.
+int openAndExpectOneCompletion(const std::string& url, bool activates) {
+  std::atomic<int> completions{0};
+  std::counting_semaphore<> completed(0);
+  systemUrlOpener().open(url, OpenConfiguration{activates}, [&] {
+    ++completions;
+    completed.release();
+  });
+  if (!completed.try_acquire_for(15s)) return 20;
+  std::this_thread::sleep_for(200ms);
+  return completions == 1 ? 0 : 21;
+}
+
+const std::string kUrl =
+    "tessark://capture?url=https%3A%2F%2Fexample.com%2Fa%3Fb%3D1%26c%3D2&htmlFile=%2Ftmp%2Ftessark-chrome%2Fx.html";
+
+class DeliveryTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DeliveryTest, HandsTheExactUrlToTheRegisteredHandlerAndCompletesOnce) {
+  const RecorderDesktop desktop(true);
+  EXPECT_EQ(runInChild([&] {
+              desktop.enter();
+              return openAndExpectOneCompletion(kUrl, GetParam());
+            }),
+            0)
+      << "20: no completion, 21: more than one";
+  EXPECT_EQ(desktop.awaitRecording(), kUrl);
+}
+
+INSTANTIATE_TEST_SUITE_P(Activation, DeliveryTest, ::testing::Bool(),
+                         [](const auto& testCase) { return std::string(testCase.param ? "On" : "Off"); });
+
+class UndeliverableTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(UndeliverableTest, StillCompletesExactlyOnce) {
+  const RecorderDesktop desktop(false);
+  EXPECT_EQ(runInChild([&] {
+              desktop.enter();
+              return openAndExpectOneCompletion(GetParam(), false);
+            }),
+            0)
+      << "20: no completion, 21: more than one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Urls, UndeliverableTest, ::testing::Values(kUrl, std::string("not a url at all")),
+                         [](const auto& testCase) { return std::string(testCase.index == 0 ? "NoHandler" : "NoScheme"); });
+
+bool gioLoaded() {
+  void* handle = ::dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (handle != nullptr) ::dlclose(handle);
+  return handle != nullptr;
+}
+
+// Programs that never open a URL must not pay for loading GIO at start-up.
+TEST(UrlOpenerTest, LoadsGioOnlyWhenTheFirstUrlIsOpened) {
+  const RecorderDesktop desktop(false);
+  EXPECT_EQ(runInChild([&] {
+              desktop.enter();
+              if (gioLoaded()) return 30;
+              if (openAndExpectOneCompletion(kUrl, false) != 0) return 31;
+              return gioLoaded() ? 0 : 32;
+            }),
+            0)
+      << "30: loaded at start-up, 31: the open failed, 32: never loaded";
+}
+
+// The host exits right after its reply, possibly while an open is still on its way.
+TEST(UrlOpenerTest, ProcessCanExitWhileAnOpenIsPending) {
+  const RecorderDesktop desktop(true);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    EXPECT_EQ(runInChild([&] {
+                desktop.enter();
+                systemUrlOpener().open(kUrl, OpenConfiguration{false}, [] {});
+                std::exit(0);
+                return 1;
+              }),
+              0)
+        << "attempt " << attempt;
+  }
+}
+
+}  // namespace
+}  // namespace tessark

@@ -76,7 +76,13 @@ using JsonArray = std::vector<JsonValue>;
 // keeping the last value, as the macOS dictionaries the peers were written against do.
 class JsonObject {
 public:
-  JsonObject() = default;
+  // Defined below, once JsonMember is complete: the members vector needs it.
+  JsonObject();
+  ~JsonObject();
+  JsonObject(const JsonObject&);
+  JsonObject(JsonObject&&) noexcept;
+  JsonObject& operator=(const JsonObject&);
+  JsonObject& operator=(JsonObject&&) noexcept;
 
   const JsonValue* find(std::string_view key) const;
   bool contains(std::string_view key) const { return find(key) != nullptr; }
@@ -85,8 +91,8 @@ public:
   void set(JsonString key, JsonValue value);
 
   const std::vector<JsonMember>& members() const { return members_; }
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
 
   friend bool operator==(const JsonObject& left, const JsonObject& right);  // order-insensitive
 
@@ -150,5 +156,14 @@ struct JsonMember {
   JsonString key;
   JsonValue value;
 };
+
+inline JsonObject::JsonObject() = default;
+inline JsonObject::~JsonObject() = default;
+inline JsonObject::JsonObject(const JsonObject&) = default;
+inline JsonObject::JsonObject(JsonObject&&) noexcept = default;
+inline JsonObject& JsonObject::operator=(const JsonObject&) = default;
+inline JsonObject& JsonObject::operator=(JsonObject&&) noexcept = default;
+inline std::size_t JsonObject::size() const { return members_.size(); }
+inline bool JsonObject::empty() const { return members_.empty(); }
 
 }  // namespace tessark

@@ -1,0 +1,94 @@
+#include "extension/safari_web_extension_handler.h"
+
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "capture/capture_handler.h"
+#include "capture/viewports_snapshot.h"
+#include "extension/extension_log.h"
+#include "platform/temporary_directory.h"
+
+namespace tessark::extension {
+
+namespace {
+
+// Only the first input item is ever looked at; a message in a later one goes unanswered.
+const JsonValue* findMessage(const ExtensionContext& context) {
+  if (context.inputItems().empty()) return nullptr;
+  const auto* item = std::get_if<ExtensionItem>(&context.inputItems().front());
+  if (item == nullptr || !item->userInfo) return nullptr;
+  return item->userInfo->find(kExtensionMessageKey);
+}
+
+std::string joinPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path.append(name);
+  return path;
+}
+
+}  // namespace
+
+SafariWebExtensionHandler::SafariWebExtensionHandler(HandlerEnvironment environment)
+    : environment_(std::move(environment)) {}
+
+void SafariWebExtensionHandler::beginRequest(ExtensionContext& context) {
+  ExtensionItem replyItem;
+  const JsonValue* message = findMessage(context);
+  if (message != nullptr) {
+    replyItem.userInfo.emplace();
+    replyItem.userInfo->set(kExtensionMessageKey, replyTo(*message));
+  }
+  std::vector<ExtensionItem> items;
+  items.push_back(std::move(replyItem));
+  context.completeRequest(std::move(items));
+}
+
+JsonObject SafariWebExtensionHandler::replyTo(const JsonValue& message) const {
+  JsonObject reply;
+  reply.set("ok", true);
+  const JsonObject* request = message.object();
+  const JsonValue* actionValue = request != nullptr ? request->find("action") : nullptr;
+  const JsonString* action = actionValue != nullptr ? actionValue->string() : nullptr;
+  if (action == nullptr) return reply;
+
+  if (action->view() == "capture") {
+    handleCapture(*request);  // its outcome never reaches the sender
+  } else if (action->view() == "getViewports") {
+    if (std::optional<JsonArray> viewports = readViewportsSnapshot()) reply.set("viewports", std::move(*viewports));
+  } else {
+    logError(std::string(kUnknownActionLogPrefix).append(action->view()));
+  }
+  return reply;
+}
+
+void SafariWebExtensionHandler::handleCapture(const JsonObject& request) const {
+  CaptureEnvironment capture;
+  capture.staging = StagingLocation{extensionTemporaryDirectory(), kExtensionStagingDirectoryName};
+  capture.reportStagingFailure = [this](std::string_view description) { reportStagingFailure(description); };
+  capture.opener = environment_.opener;
+  capture.clock = environment_.clock;
+  // The extension's capture is silent apart from a failed staging write, so no `log` here.
+  (void)tessark::handleCapture(request, capture);
+}
+
+std::optional<JsonArray> SafariWebExtensionHandler::readViewportsSnapshot() const {
+  return tessark::readViewportsSnapshot(joinPath(extensionTemporaryDirectory(), kViewportsSnapshotFileName));
+}
+
+void SafariWebExtensionHandler::reportStagingFailure(std::string_view description) const {
+  logError(std::string(kStagingFailureLogPrefix).append(description));
+}
+
+void SafariWebExtensionHandler::logError(std::string_view text) const {
+  UnifiedLogSink& sink = environment_.logSink != nullptr ? *environment_.logSink : systemUnifiedLogSink();
+  sink.write(log(), LogType::Error, text);
+}
+
+std::string SafariWebExtensionHandler::extensionTemporaryDirectory() const {
+  // No sandbox container here: the extension shares the user's temporary directory.
+  return environment_.temporaryDirectory.empty() ? temporaryDirectory() : environment_.temporaryDirectory;
+}
+
+}  // namespace tessark::extension

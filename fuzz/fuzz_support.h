@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/url_opener.h"
+
+namespace tessark::fuzz {
+
+// Records each open and reports completion at once.
+class RecordingOpener final : public UrlOpener {
+public:
+  void open(const std::string& url, const OpenConfiguration& configuration, std::function<void()> completion) override {
+    if (configuration.activates) std::abort();
+    urls.push_back(url);
+    completion();
+  }
+  std::vector<std::string> urls;
+};
+
+// A private directory for the whole fuzzing process, emptied between inputs.
+inline const std::string& scratchDirectory() {
+  static const std::string path = [] {
+    char directory[] = "/tmp/tessark-fuzz-XXXXXX";
+    if (::mkdtemp(directory) == nullptr) std::abort();
+    return std::string(directory);
+  }();
+  return path;
+}
+
+inline void emptyScratchDirectory() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(scratchDirectory(), ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+}  // namespace tessark::fuzz

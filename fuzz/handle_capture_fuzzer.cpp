@@ -1,0 +1,100 @@
+// Arbitrary request objects through capture handling: never more than one open, a URL with the
+// capture URL's property, and a staged file holding exactly the request's html.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "capture/capture_handler.h"
+#include "common/json_reader.h"
+#include "fuzz/capture_url_property.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using tessark::JsonObject;
+using tessark::JsonValue;
+
+const tessark::JsonString* textAt(const JsonObject& object, std::string_view key) {
+  const JsonValue* value = object.find(key);
+  return value != nullptr ? value->string() : nullptr;
+}
+
+std::optional<double> numeric(const JsonValue* value) {
+  if (value == nullptr) return std::nullopt;
+  if (const auto* number = value->number()) return number->asDouble();
+  if (const bool* flag = value->boolean()) return *flag ? 1.0 : 0.0;
+  return std::nullopt;
+}
+
+// The fields a request should produce, read apart from the product's own reading.
+tessark::CaptureFields expectedFields(const JsonObject& request, std::optional<std::string> htmlFile) {
+  tessark::CaptureFields fields;
+  fields.url = std::string(textAt(request, "url")->view());
+  if (const auto* title = textAt(request, "title")) fields.title = std::string(title->view());
+  const JsonValue* fullPage = request.find("fullPage");
+  fields.fullPage = fullPage != nullptr && fullPage->boolean() != nullptr && *fullPage->boolean();
+  fields.scrollY = numeric(request.find("scrollY"));
+  const JsonValue* viewports = request.find("viewports");
+  if (viewports != nullptr && viewports->isArray()) {
+    bool allObjects = true;
+    for (const auto& element : *viewports->array()) allObjects = allObjects && element.isObject();
+    if (allObjects) {
+      fields.viewports.emplace();
+      for (const auto& element : *viewports->array()) {
+        const auto* name = textAt(*element.object(), "name");
+        const auto width = numeric(element.object()->find("width"));
+        const auto height = numeric(element.object()->find("height"));
+        if (name != nullptr && width && height) fields.viewports->push_back({std::string(name->view()), *width, *height});
+      }
+    }
+  }
+  fields.htmlFile = std::move(htmlFile);
+  return fields;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto parsed = tessark::parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!parsed || !parsed->isObject()) return 0;
+  const JsonObject& request = *parsed->object();
+
+  tessark::fuzz::emptyScratchDirectory();
+  tessark::fuzz::RecordingOpener opener;
+  std::vector<std::string> logLines;
+  tessark::CaptureEnvironment environment;
+  environment.staging = {tessark::fuzz::scratchDirectory(), "tessark-chrome"};
+  environment.log = [&](std::string_view line) { logLines.emplace_back(line); };
+  environment.opener = &opener;
+  const auto error = tessark::handleCapture(request, environment);
+
+  const auto* url = textAt(request, "url");
+  if (url == nullptr || url->view().empty()) {
+    if (error != std::string("no page URL in the request") || !opener.urls.empty() || !logLines.empty()) std::abort();
+    return 0;
+  }
+  if (error || opener.urls.size() != 1) std::abort();
+  const std::string& captureUrl = opener.urls.front();
+  if (logLines.empty() || logLines.back() != "handing off " + captureUrl.substr(0, 120)) std::abort();
+
+  const auto* html = textAt(request, "html");
+  const bool staged = html != nullptr && !html->view().empty();
+  std::optional<std::string> htmlFile;
+  if (staged) {
+    const auto items = tessark::fuzz::splitCaptureUrl(captureUrl);
+    if (!items || items->back().first != "htmlFile") std::abort();
+    htmlFile = items->back().second;
+    if (readFile(*htmlFile) != html->view()) std::abort();
+  }
+  if (!tessark::fuzz::hasCaptureUrlProperty(captureUrl, expectedFields(request, htmlFile))) std::abort();
+  return 0;
+}

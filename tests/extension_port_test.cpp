@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/capture_url.h"
+#include "capture/viewports_snapshot.h"
+#include "common/native_messaging_frame.h"
+#include "tests/support/frames.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+
+namespace tessark {
+namespace {
+
+// A frame header alone, in the little-endian order of every processor we build for.
+std::string lengthHeader(std::uint32_t length) {
+  std::string header;
+  for (int shift = 0; shift < 32; shift += 8) header += static_cast<char>((length >> shift) & 0xFF);
+  return header;
+}
+
+// Runs the extension program as the browser would, with its temporary directory in `tmp`.
+test::ProcessResult runExtension(const std::string& input, const std::string& tmp,
+                                 std::map<std::string, std::optional<std::string>> environment = {}) {
+  test::ProcessOptions options;
+  options.input = input;
+  options.environment = std::move(environment);
+  options.environment["TMPDIR"] = tmp;
+  return test::runProcess(TESSARK_EXTENSION_PATH, options);
+}
+
+const char kSnapshot[] = R"([{"name":"Phone","width":390,"height":844}])";
+
+TEST(ExtensionPort, AnswersEveryFrameInOrderUntilInputEnds) {
+  test::TempDir tmp;
+  test::writeFile(tmp.file(kViewportsSnapshotFileName), kSnapshot);
+  const std::string viewportsReply = std::string(R"({"ok":true,"viewports":)") + kSnapshot + "}";
+  const std::vector<std::pair<std::string, std::string>> exchanges = {
+      {R"({"action":"getViewports"})", viewportsReply},
+      {R"({"action":"teleport"})", R"({"ok":true})"},
+      {R"("getViewports")", R"({"ok":true})"},
+      {R"([{"action":"getViewports"}])", R"({"ok":true})"},
+      {"7", R"({"ok":true})"},
+      {"null", R"({"ok":true})"},
+      {R"({"action":)", "null"},  // not JSON: answered, so replies still pair up with requests
+      {R"({"action":"getViewports"})", viewportsReply},
+  };
+  std::string input;
+  std::vector<std::string> expectedReplies;
+  for (const auto& [request, reply] : exchanges) {
+    input += test::frame(request);
+    expectedReplies.push_back(reply);
+  }
+
+  const test::ProcessResult result = runExtension(input, tmp.path());
+
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(test::splitFrames(result.output), expectedReplies);
+}
+
+struct EndOfInputCase {
+  std::string name;
+  std::string tail;  // what follows two well-formed requests
+  int expectedExitStatus;
+};
+
+void PrintTo(const EndOfInputCase& c, std::ostream* out) { *out << c.name; }
+
+class ExtensionPortEnd : public testing::TestWithParam<EndOfInputCase> {};
+
+// Whatever ends the port, the replies already owed go out whole and nothing follows them.
+TEST_P(ExtensionPortEnd, LeavesOnlyWholeRepliesBehind) {
+  test::TempDir tmp;
+  const std::string requests = test::frame(R"({"action":"a"})") + test::frame(R"({"action":"b"})");
+
+  const test::ProcessResult result = runExtension(requests + GetParam().tail, tmp.path());
+
+  EXPECT_EQ(result.exitStatus, GetParam().expectedExitStatus);
+  EXPECT_EQ(test::splitFrames(result.output), (std::vector<std::string>{R"({"ok":true})", R"({"ok":true})"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ExtensionPortEnd,
+    testing::Values(EndOfInputCase{"CleanEnd", "", 0},
+                    EndOfInputCase{"TruncatedBody", lengthHeader(100) + "{\"action\":", 1},
+                    EndOfInputCase{"ShortHeader", std::string("\x05\x00", 2), 1},
+                    EndOfInputCase{"ZeroLengthThenAFrame", lengthHeader(0) + test::frame(R"({"action":"c"})"), 1},
+                    EndOfInputCase{"OversizedLengthThenAFrame",
+                                   lengthHeader(kMaxRequestBytes + 1) + test::frame(R"({"action":"c"})"), 1}),
+    [](const testing::TestParamInfo<EndOfInputCase>& testCase) { return testCase.param.name; });
+
+// A stand-in for the screenshot application: the desktop's handler of tessark: URLs, which
+// appends each URL it is given to a file. It also chatters on the standard streams it inherits,
+// as launched programs do, which must never reach the extension's reply stream.
+class RegisteredRecorder {
+public:
+  RegisteredRecorder() {
+    const std::string script = home_.file("recorder.sh");
+    test::writeFile(script, "#!/bin/sh\necho launched; echo launched >&2\nprintf '%s\\n' \"$1\" >> '" + received() + "'\n");
+    ::chmod(script.c_str(), 0755);
+    std::filesystem::create_directories(home_.file("data/applications"));
+    std::filesystem::create_directories(home_.file("config"));
+    std::filesystem::create_directories(home_.file("empty"));
+    test::writeFile(home_.file("data/applications/recorder.desktop"),
+                    "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script +
+                        " %u\nMimeType=x-scheme-handler/tessark;\nNoDisplay=true\n");
+    test::writeFile(home_.file("config/mimeapps.list"),
+                    "[Default Applications]\nx-scheme-handler/tessark=recorder.desktop\n");
+  }
+
+  std::map<std::string, std::optional<std::string>> environment() const {
+    return {{"XDG_DATA_HOME", home_.file("data")},
+            {"XDG_CONFIG_HOME", home_.file("config")},
+            {"XDG_DATA_DIRS", home_.file("empty")},
+            {"XDG_CONFIG_DIRS", home_.file("empty")},
+            {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+  }
+
+  // The URLs received so far; the recorder runs on its own, so it is given a while to arrive.
+  std::vector<std::string> waitForUrls(std::size_t count) const {
+    std::vector<std::string> urls;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      urls.clear();
+      const std::string text = test::readFile(received());
+      for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        urls.push_back(text.substr(start, end - start));
+      }
+      if (urls.size() >= count) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return urls;
+  }
+
+private:
+  std::string received() const { return home_.file("received"); }
+  test::TempDir home_;
+};
+
+std::vector<std::string> filesIn(const std::string& directory) {
+  std::vector<std::string> files;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) files.push_back(entry.path());
+  return files;
+}
+
+TEST(ExtensionPort, CaptureReachesTheRegisteredHandlerWithTheStagedDom) {
+  test::TempDir tmp;
+  RegisteredRecorder recorder;
+  const std::string html = "<html><body>caf\xC3\xA9 & \"quotes\"</body></html>";
+  const std::string request =
+      R"({"action":"capture","url":"https://example.com/a?b=1","html":"<html><body>caf\u00e9 & \"quotes\"</body></html>"})";
+
+  const test::ProcessResult result = runExtension(test::frame(request), tmp.path(), recorder.environment());
+
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(test::splitFrames(result.output), std::vector<std::string>{R"({"ok":true})"});
+  EXPECT_EQ(result.errors, "");
+  const std::vector<std::string> staged = filesIn(tmp.file("tessark-capture"));
+  ASSERT_EQ(staged.size(), 1u);
+  EXPECT_EQ(test::readFile(staged.front()), html);
+  const std::vector<std::string> urls = recorder.waitForUrls(1);
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_EQ(urls.front().rfind("tessark://capture?url=" + percentEncodeQueryValue("https://example.com/a?b=1"), 0),
+            0u)
+      << urls.front();
+  EXPECT_NE(urls.front().find("&htmlFile=" + percentEncodeQueryValue(staged.front())), std::string::npos)
+      << urls.front();
+}
+
+}  // namespace
+}  // namespace tessark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <stdlib.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,13 +21,18 @@ public:
   std::vector<std::string> urls;
 };
 
-// A private directory for the whole fuzzing process, emptied between inputs.
+// A private directory for the whole fuzzing process, emptied between inputs. Memory-backed when
+// the machine has /dev/shm, since a file is written for every input.
+inline std::string makeScratchDirectory() {
+  for (const char* base : {"/dev/shm", "/tmp"}) {
+    std::string pattern = std::string(base) + "/tessark-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) return pattern;
+  }
+  std::abort();
+}
+
 inline const std::string& scratchDirectory() {
-  static const std::string path = [] {
-    char directory[] = "/tmp/tessark-fuzz-XXXXXX";
-    if (::mkdtemp(directory) == nullptr) std::abort();
-    return std::string(directory);
-  }();
+  static const std::string path = makeScratchDirectory();
   return path;
 }
 

@@ -10,16 +10,13 @@
 #include "capture/viewports_snapshot.h"
 #include "common/json_reader.h"
 #include "common/json_writer.h"
+#include "fuzz/fuzz_support.h"
 #include "fuzz/strict_json_oracle.h"
 
 namespace {
 
 const std::string& snapshotPath() {
-  static const std::string path = [] {
-    char directory[] = "/tmp/tessark-fuzz-XXXXXX";
-    if (::mkdtemp(directory) == nullptr) std::abort();
-    return std::string(directory) + "/snapshot.json";
-  }();
+  static const std::string path = tessark::fuzz::scratchDirectory() + "/snapshot.json";
   return path;
 }
 

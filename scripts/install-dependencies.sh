@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, from Debian's packages only. Safe to run again:
 # the package lists are refreshed only when something is missing.
+#   --with-tests  also what the test suite needs
+#   --with-fuzz   also what scripts/fuzz.sh needs (clang with libFuzzer and the sanitizer runtimes)
+#   --with-bench  also what bench/run.sh needs (hyperfine for timings, GNU time for peak memory)
+#   --with-browser  also what the browser test needs: Debian's headless-capable Chromium, Node.js
+#                   and npm (Playwright itself comes from tests/browser's lock file)
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev)
-if [[ "${1:-}" == "--with-tests" ]]; then
-  packages+=(googletest libgtest-dev)
-fi
+for option in "$@"; do
+  case "$option" in
+    --with-tests) packages+=(googletest libgtest-dev) ;;
+    --with-fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --with-bench) packages+=(hyperfine time) ;;
+    --with-browser)
+      packages+=(chromium)
+      # Node.js may come from elsewhere than Debian (with npm inside it): only add what's absent.
+      command -v node >/dev/null || packages+=(nodejs)
+      command -v npm >/dev/null || packages+=(npm)
+      ;;
+    *) echo "$0: ignoring unknown option $option" >&2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything and runs the whole suite twice: once as
 # shipped, once under AddressSanitizer and UndefinedBehaviorSanitizer (every test, the ones that
-# run the built programs as processes included).
+# run the built programs as processes included). Then runs each fuzz target for a short while.
+# The first run also drives the built programs from Debian's Chromium through a test extension
+# (tests/browser).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-dependencies.sh --with-tests
+scripts/install-dependencies.sh --with-tests --with-browser
 
 werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 jobs=$(nproc)
 
 echo "== build and test"
-cmake -S . -B build -DTESSARK_WERROR="$werror" >/dev/null
+cmake -S . -B build -DTESSARK_WERROR="$werror" -DTESSARK_BROWSER_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 
@@ -32,4 +34,7 @@ if compgen -G "$reports/*" >/dev/null; then
   status=1
 fi
 rm -rf "$reports"
+
+echo "== fuzz each target briefly"
+scripts/fuzz.sh "${TESSARK_FUZZ_SECONDS:-20}" || status=1
 exit "$status"

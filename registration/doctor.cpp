@@ -1,0 +1,311 @@
+#include "registration/doctor.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/json_reader.h"
+#include "common/json_writer.h"
+#include "registration/file_paths.h"
+#include "registration/host_manifest.h"
+#include "registration/host_probe.h"
+#include "registration/identifiers.h"
+#include "registration/manifest_files.h"
+
+namespace tessark::registration {
+
+namespace {
+
+// Firefox validates manifests against a schema that allows only these properties.
+constexpr std::array<std::string_view, 5> kFirefoxManifestProperties{"name", "description", "path", "type",
+                                                                     "allowed_extensions"};
+
+Finding ok(std::string text) { return {false, std::move(text), {}}; }
+Finding problem(std::string text, std::string fix) { return {true, std::move(text), std::move(fix)}; }
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string run(const std::string& command) { return "run: " + command; }
+
+std::string_view allowedListKey(BrowserFamily family) {
+  return family == BrowserFamily::Chromium ? "allowed_origins" : "allowed_extensions";
+}
+
+void inspectIdentity(BrowserFamily family, const JsonObject& manifest, const std::string& hostName,
+                     const std::string& command, std::vector<Finding>& findings) {
+  const std::string_view name = textMember(manifest, "name");
+  if (name != hostName) {
+    findings.push_back(problem("its \"name\" is " + quoted(name) + ", not " + quoted(hostName) +
+                                   ", so browsers ignore it", run(command)));
+  }
+  if (family == BrowserFamily::Chromium && textMember(manifest, "description").empty()) {
+    findings.push_back(problem("it has no \"description\", without which Chromium-family browsers ignore it",
+                               run(command)));
+  }
+  if (textMember(manifest, "type") != "stdio") {
+    findings.push_back(problem("its \"type\" is not \"stdio\"", run(command)));
+  }
+  if (family == BrowserFamily::Firefox) {
+    for (const JsonMember& member : manifest.members()) {
+      if (std::find(kFirefoxManifestProperties.begin(), kFirefoxManifestProperties.end(), member.key.view()) ==
+          kFirefoxManifestProperties.end()) {
+        findings.push_back(problem("Firefox refuses it for the property " + quoted(member.key.view()),
+                                   run(command)));
+      }
+    }
+  }
+}
+
+std::string withHostPath(const std::string& command) {
+  return run(command + " --host-path <absolute path of the installed host program>");
+}
+
+void inspectPathForm(const JsonObject& manifest, const std::string& command, std::vector<Finding>& findings) {
+  const std::string_view path = textMember(manifest, "path");
+  if (path.empty()) {
+    findings.push_back(problem("it names no host program (\"path\")", withHostPath(command)));
+  } else if (!path.starts_with('/')) {
+    findings.push_back(problem("its \"path\" " + quoted(path) + " is relative; browsers need an absolute path",
+                               withHostPath(command)));
+  }
+}
+
+// The ids the manifest lets in, with a problem for every entry that lets nobody in.
+std::vector<std::string> allowedIds(BrowserFamily family, const JsonObject& manifest, std::vector<Finding>& findings,
+                                    const std::string& fix) {
+  const std::string_view key = allowedListKey(family);
+  std::vector<std::string> ids;
+  const JsonValue* list = manifest.find(key);
+  if (list == nullptr || !list->isArray()) return ids;
+  for (const JsonValue& entry : *list->array()) {
+    const std::string_view text = entry.string() != nullptr ? entry.string()->view() : std::string_view();
+    std::optional<std::string_view> id;
+    if (family == BrowserFamily::Chromium) id = extensionIdOfOrigin(text);
+    else if (isFirefoxExtensionId(text)) id = text;
+    if (id) {
+      ids.emplace_back(*id);
+      findings.push_back(ok("allows " + std::string(text)));
+    } else {
+      findings.push_back(problem(std::string(key) + " entry " + quoted(text) + " lets no extension in (expected " +
+                                     (family == BrowserFamily::Chromium ? "chrome-extension://<32 letters a-p>/"
+                                                                        : "name@domain or {GUID}") + ")",
+                                 fix));
+    }
+  }
+  return ids;
+}
+
+void inspectAllowed(BrowserFamily family, const JsonObject& manifest, const std::vector<std::string>& expectedIds,
+                    const std::string& command, std::vector<Finding>& findings) {
+  const std::string_view key = allowedListKey(family);
+  const std::string fix = run(command);
+  const std::vector<std::string> ids = allowedIds(family, manifest, findings, fix);
+  if (ids.empty()) {
+    findings.push_back(problem("it lets no extension in (no usable \"" + std::string(key) + "\")", fix));
+  }
+  for (const std::string& expected : expectedIds) {
+    if (familyOfExtensionId(expected) != family) continue;
+    if (std::find(ids.begin(), ids.end(), expected) == ids.end()) {
+      findings.push_back(problem("it does not let " + expected + " in", fix));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<Finding> inspectManifest(BrowserFamily family, const JsonObject& manifest, const std::string& hostName,
+                                     const std::vector<std::string>& expectedIds, const std::string& registerCommand) {
+  std::vector<Finding> findings;
+  inspectIdentity(family, manifest, hostName, registerCommand, findings);
+  inspectPathForm(manifest, registerCommand, findings);
+  inspectAllowed(family, manifest, expectedIds, registerCommand, findings);
+  return findings;
+}
+
+namespace {
+
+// Whether the program a manifest names can be started, as far as the file system tells.
+bool inspectProgram(const std::string& path, const std::string& command, std::vector<Finding>& findings) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    findings.push_back(problem("its host program " + path + " does not exist", withHostPath(command)));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+    findings.push_back(problem("its host program " + path + " is not an executable file",
+                               "make it executable (chmod 755 " + path + "), or " + withHostPath(command)));
+    return false;
+  }
+  findings.push_back(ok("host program " + path + " is there and executable"));
+  return true;
+}
+
+// The arguments each family starts a host with: Chromium passes the caller's origin, Firefox the
+// manifest's path and the add-on's id.
+std::vector<std::string> probeArguments(BrowserFamily family, const std::string& manifestPath, const JsonObject& manifest) {
+  std::vector<Finding> ignored;
+  const std::vector<std::string> ids = allowedIds(family, manifest, ignored, {});
+  const std::string id = ids.empty() ? std::string() : ids.front();
+  if (family == BrowserFamily::Chromium) return {chromiumOrigin(id)};
+  return {manifestPath, id};
+}
+
+std::string shortened(std::string text) {
+  constexpr std::size_t kShown = 200;
+  if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+  return text;
+}
+
+Finding probeFinding(const ProbeResult& probe, const std::chrono::milliseconds timeout) {
+  const std::string request = kProbeRequest;
+  switch (probe.status) {
+    case ProbeStatus::CannotStart:
+      return problem("the host program could not be run: " + probe.detail,
+                     "check the program's first line (#!) and its libraries (ldd)");
+    case ProbeStatus::NoReply:
+      return problem("the host ended without a whole reply to " + request,
+                     "run it by hand and look at /tmp/tessark-extension.log");
+    case ProbeStatus::TimedOut:
+      return problem("the host did not reply to " + request + " within " + std::to_string(timeout.count()) + " ms",
+                     "run it by hand and look at /tmp/tessark-extension.log");
+    case ProbeStatus::ReplyTooLarge:
+      return problem("the host's reply to " + request + " is " + std::to_string(probe.replyBytes) +
+                         " bytes; browsers drop replies over 1 MiB",
+                     "shrink the viewports snapshot the application writes (/tmp/com.zentravik.tessark-viewports.json)");
+    case ProbeStatus::Answered: break;
+  }
+  const JsonObject* reply = probe.reply ? probe.reply->object() : nullptr;
+  const JsonValue* answer = reply != nullptr ? reply->find("ok") : nullptr;
+  if (answer != nullptr && answer->boolean() != nullptr && *answer->boolean()) {
+    return ok("the host answered " + request + " with \"ok\": true");
+  }
+  const std::optional<std::string> text = probe.reply ? writeJson(*probe.reply) : std::nullopt;
+  return problem("the host answered " + request + " with " + (text ? shortened(*text) : std::string("no JSON")),
+                 "make sure the manifest names TessarkNativeHost (or TessarkExtension for the extension's host)");
+}
+
+bool anyProblem(const std::vector<Finding>& findings) {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) { return finding.problem; });
+}
+
+std::string orList(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    if (index > 0) text += index + 1 == items.size() ? " or " : ", ";
+    text += items[index];
+  }
+  return text;
+}
+
+// The first manifest present, as browsers pick it: a broken per-user manifest hides a good
+// system-wide one.
+std::optional<std::string> findManifest(const BrowserToCheck& browser, const std::string& fileName) {
+  for (const std::string& directory : browser.directories) {
+    const std::string path = joinPath(directory, fileName);
+    if (readManifestFile(path).status != ManifestFileStatus::Absent) return path;
+  }
+  return std::nullopt;
+}
+
+std::optional<JsonObject> readManifest(const std::string& path, std::vector<Finding>& findings,
+                                       const std::string& command) {
+  const ManifestFile file = readManifestFile(path);
+  if (file.status != ManifestFileStatus::Read) {
+    findings.push_back(problem("the manifest cannot be read as a file", run(command)));
+    return std::nullopt;
+  }
+  std::optional<JsonValue> parsed = parseJson(file.text);
+  if (!parsed || !parsed->isObject()) {
+    findings.push_back(problem("the manifest is not a JSON object", run(command)));
+    return std::nullopt;
+  }
+  findings.push_back(ok("the manifest parses"));
+  return std::move(*parsed->object());
+}
+
+BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& request) {
+  BrowserReport report{browser.browser, {}, {}, false};
+  const std::string command = request.registerCommand ? request.registerCommand(browser.browser) : std::string();
+  const BrowserFamily family = familyOf(browser.browser);
+  const std::optional<std::string> path = findManifest(browser, manifestFileName(request.hostName));
+  if (!path) {
+    std::vector<std::string> places;
+    for (const std::string& directory : browser.directories) {
+      places.push_back(joinPath(directory, manifestFileName(request.hostName)));
+    }
+    report.findings.push_back(problem("no manifest: looked for " + orList(places), run(command)));
+    return report;
+  }
+  report.manifestPath = *path;
+  const std::optional<JsonObject> manifest = readManifest(*path, report.findings, command);
+  if (!manifest) return report;
+  for (Finding& finding : inspectManifest(family, *manifest, request.hostName, request.expectedIds, command)) {
+    report.findings.push_back(std::move(finding));
+  }
+  const std::string program(textMember(*manifest, "path"));
+  if (program.starts_with('/') && inspectProgram(program, command, report.findings)) {
+    const ProbeResult probe = probeHost(program, probeArguments(family, *path, *manifest), kProbeRequest, request.probeTimeout);
+    report.findings.push_back(probeFinding(probe, request.probeTimeout));
+  }
+  report.ready = !anyProblem(report.findings);
+  return report;
+}
+
+Finding schemeFinding(const SchemeHandler& handler) {
+  const std::string scheme = std::string(kCaptureUrlScheme) + "://";
+  switch (handler.status) {
+    case SchemeHandlerStatus::Found:
+      return ok(scheme + " URLs open with " + handler.application + " (" + handler.commandLine + ")");
+    case SchemeHandlerStatus::NotFound:
+      return problem("no application is registered for " + scheme + " URLs (x-scheme-handler/" + kCaptureUrlScheme +
+                         "), so captures the host hands off go nowhere",
+                     "install the Tessark application, or make its .desktop file the handler: "
+                     "xdg-mime default <its .desktop file> x-scheme-handler/tessark");
+    case SchemeHandlerStatus::LookupUnavailable:
+      return problem("GIO (libgio-2.0.so.0) cannot be loaded, and the host opens " + scheme + " URLs through it",
+                     "install GLib's GIO library (Debian: apt-get install libglib2.0-0)");
+    case SchemeHandlerStatus::NotChecked: break;
+  }
+  return ok(scheme + " handler: not checked on this system");
+}
+
+void appendFindings(std::string& text, const std::vector<Finding>& findings) {
+  for (const Finding& finding : findings) {
+    text += (finding.problem ? "  problem: " : "  ok: ") + finding.text + "\n";
+    if (finding.problem && !finding.fix.empty()) text += "    fix: " + finding.fix + "\n";
+  }
+}
+
+}  // namespace
+
+bool DoctorReport::healthy() const {
+  const bool anyReady = std::any_of(browsers.begin(), browsers.end(), [](const BrowserReport& browser) { return browser.ready; });
+  return anyReady && !schemeFinding.problem;
+}
+
+DoctorReport runDoctor(const DoctorRequest& request) {
+  DoctorReport report;
+  for (const BrowserToCheck& browser : request.browsers) report.browsers.push_back(checkBrowser(browser, request));
+  report.schemeHandler = findSchemeHandler(kCaptureUrlScheme);
+  report.schemeFinding = schemeFinding(report.schemeHandler);
+  return report;
+}
+
+std::string formatReport(const DoctorReport& report) {
+  std::string text;
+  std::vector<std::string> ready;
+  for (const BrowserReport& browser : report.browsers) {
+    text += std::string(displayName(browser.browser)) + ": " +
+            (browser.manifestPath.empty() ? std::string("no manifest") : browser.manifestPath) + "\n";
+    appendFindings(text, browser.findings);
+    if (browser.ready) ready.emplace_back(displayName(browser.browser));
+  }
+  text += "Desktop:\n";
+  appendFindings(text, {report.schemeFinding});
+  if (report.healthy()) text += "Ready for " + orList(ready) + ".\n";
+  else if (ready.empty()) text += "Not ready for any browser.\n";
+  else text += "Not ready: captures cannot reach the application.\n";
+  return text;
+}
+
+}  // namespace tessark::registration

@@ -1,0 +1,62 @@
+#pragma once
+
+// "Specified native messaging host not found": the checks that answer it, one browser at a time.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/json_value.h"
+#include "registration/browsers.h"
+#include "registration/scheme_handler.h"
+
+namespace tessark::registration {
+
+struct Finding {
+  bool problem = false;
+  std::string text;
+  std::string fix;  // what to do about a problem
+};
+
+// What the browser's manifest itself gets wrong, apart from its program: name, description,
+// type, the form of "path" and the extensions it lets in. `expectedIds` are ids that must be
+// among them. Fixes name `registerCommand`, the command that registers for this browser. The
+// extensions let in are findings too, so the report shows which ones a browser will accept.
+std::vector<Finding> inspectManifest(BrowserFamily family, const JsonObject& manifest, const std::string& hostName,
+                                     const std::vector<std::string>& expectedIds, const std::string& registerCommand);
+
+struct BrowserToCheck {
+  Browser browser;
+  std::vector<std::string> directories;  // searched in this order, as the browser does
+};
+
+struct DoctorRequest {
+  std::vector<BrowserToCheck> browsers;
+  std::string hostName;
+  std::vector<std::string> expectedIds;
+  std::function<std::string(Browser)> registerCommand;  // the command that registers for a browser
+  std::chrono::milliseconds probeTimeout{5000};
+};
+
+struct BrowserReport {
+  Browser browser;
+  std::string manifestPath;  // the manifest the browser would read; empty when there is none
+  std::vector<Finding> findings;
+  bool ready = false;  // nothing stops this browser from reaching the host
+};
+
+struct DoctorReport {
+  std::vector<BrowserReport> browsers;
+  SchemeHandler schemeHandler;
+  Finding schemeFinding;
+
+  // Everything needed is in place for at least one browser.
+  bool healthy() const;
+};
+
+DoctorReport runDoctor(const DoctorRequest& request);
+
+std::string formatReport(const DoctorReport& report);
+
+}  // namespace tessark::registration

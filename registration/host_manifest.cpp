@@ -1,0 +1,60 @@
+#include "registration/host_manifest.h"
+
+#include "common/json_writer.h"
+#include "registration/identifiers.h"
+
+namespace tessark::registration {
+
+namespace {
+
+std::string_view baseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string manifestFileName(std::string_view hostName) { return std::string(hostName) + ".json"; }
+
+std::vector<std::string> extensionIdsFor(BrowserFamily family, const HostRegistration& registration) {
+  std::vector<std::string> ids;
+  for (const std::string& id : registration.extensionIds) {
+    if (familyOfExtensionId(id) == family) ids.push_back(id);
+  }
+  return ids;
+}
+
+JsonObject manifestFor(BrowserFamily family, const HostRegistration& registration) {
+  JsonObject manifest;
+  manifest.set("name", registration.hostName);
+  manifest.set("description", kHostDescription);
+  manifest.set("path", registration.hostPath);
+  manifest.set("type", "stdio");
+  JsonArray allowed;
+  for (const std::string& id : extensionIdsFor(family, registration)) {
+    allowed.emplace_back(family == BrowserFamily::Chromium ? chromiumOrigin(id) : id);
+  }
+  manifest.set(family == BrowserFamily::Chromium ? "allowed_origins" : "allowed_extensions", std::move(allowed));
+  return manifest;
+}
+
+std::optional<std::string> manifestText(const JsonObject& manifest) {
+  std::optional<std::string> text = writeJson(JsonValue(manifest));
+  if (text) text->push_back('\n');
+  return text;
+}
+
+bool isOurManifest(const JsonObject& manifest, std::string_view hostName) {
+  const std::string_view path = textMember(manifest, "path");
+  const std::string_view program = baseName(path);
+  return textMember(manifest, "name") == hostName && path.starts_with('/') &&
+         (program == kNativeHostProgramName || program == kExtensionProgramName);
+}
+
+std::string_view textMember(const JsonObject& object, std::string_view key) {
+  const JsonValue* value = object.find(key);
+  const JsonString* text = value != nullptr ? value->string() : nullptr;
+  return text != nullptr ? text->view() : std::string_view();
+}
+
+}  // namespace tessark::registration

@@ -1,0 +1,199 @@
+#include "registration/host_probe.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/json_reader.h"
+
+namespace tessark::registration {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Child {
+  pid_t pid = -1;
+  int input = -1;   // the child's standard input, our end
+  int output = -1;  // the child's standard output, our end
+};
+
+struct Started {
+  std::optional<Child> child;
+  int error = 0;  // why it could not start
+};
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void closeAll(std::initializer_list<int> fds) {
+  for (int fd : fds) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// The child reports a failed exec through a close-on-exec pipe: it reads as end of file when the
+// exec worked, and as the errno otherwise.
+int execError(int reportFd) {
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(reportFd, &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+// Everything the child needs is prepared before fork: after it, only exec-safe calls.
+Started startChild(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argvPointers;
+  for (std::string& argument : argv) argvPointers.push_back(argument.data());
+  argvPointers.push_back(nullptr);
+  const std::string directory = directoryOf(program);
+
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+  int report[2] = {-1, -1};
+  if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+    const int error = errno;
+    closeAll({input[0], input[1], output[0], output[1], report[0], report[1]});
+    return {std::nullopt, error};
+  }
+  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(input[0], STDIN_FILENO);
+    ::dup2(output[1], STDOUT_FILENO);
+    if (devNull >= 0) ::dup2(devNull, STDERR_FILENO);
+    if (::chdir(directory.c_str()) == 0) ::execv(program.c_str(), argvPointers.data());
+    const int error = errno;
+    (void)!::write(report[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  const int forkError = errno;
+  closeAll({input[0], output[1], report[1], devNull});
+  const int error = pid < 0 ? forkError : execError(report[0]);
+  ::close(report[0]);
+  if (error != 0) {
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    closeAll({input[1], output[0]});
+    return {std::nullopt, error};
+  }
+  return {Child{pid, input[1], output[0]}, 0};
+}
+
+bool writeWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string frameOf(std::string_view body) {
+  const auto length = static_cast<std::uint32_t>(body.size());
+  std::string frame(sizeof length, '\0');
+  std::memcpy(frame.data(), &length, sizeof length);  // native order, as browsers write it
+  frame.append(body);
+  return frame;
+}
+
+enum class ReadStatus { Complete, Ended, TimedOut };
+
+// Reads exactly `count` bytes unless the stream ends or the deadline passes.
+ReadStatus readExactly(int fd, char* into, std::size_t count, Clock::time_point deadline) {
+  std::size_t got = 0;
+  while (got < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return ReadStatus::TimedOut;
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) return ReadStatus::TimedOut;
+    const ssize_t n = ::read(fd, into + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return ReadStatus::Ended;
+    got += static_cast<std::size_t>(n);
+  }
+  return ReadStatus::Complete;
+}
+
+ProbeResult readReply(int fd, Clock::time_point deadline) {
+  ProbeResult result;
+  char header[4];
+  ReadStatus status = readExactly(fd, header, sizeof header, deadline);
+  if (status != ReadStatus::Complete) {
+    result.status = status == ReadStatus::TimedOut ? ProbeStatus::TimedOut : ProbeStatus::NoReply;
+    return result;
+  }
+  std::memcpy(&result.replyBytes, header, sizeof header);
+  if (result.replyBytes > kMaxBrowserReplyBytes) {
+    result.status = ProbeStatus::ReplyTooLarge;
+    return result;
+  }
+  std::string body(result.replyBytes, '\0');
+  status = readExactly(fd, body.data(), body.size(), deadline);
+  if (status != ReadStatus::Complete) {
+    result.status = status == ReadStatus::TimedOut ? ProbeStatus::TimedOut : ProbeStatus::NoReply;
+    return result;
+  }
+  result.status = ProbeStatus::Answered;
+  result.reply = parseJson(body, TopLevel::AnyValue);
+  return result;
+}
+
+// Gives a host that answered a moment to exit on its own, as a one-shot host does once its
+// input is closed, before stopping it.
+void finish(pid_t pid) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return;
+    }
+    ::usleep(10000);
+  }
+}
+
+}  // namespace
+
+ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments,
+                      std::string_view request, std::chrono::milliseconds timeout) {
+  // A host that exits without reading makes our write fail with EPIPE instead of killing us.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  ::sigaction(SIGPIPE, &ignore, &previous);
+
+  const auto deadline = Clock::now() + timeout;
+  const Started started = startChild(program, arguments);
+  const std::optional<Child>& child = started.child;
+  ProbeResult result;
+  if (!child) {
+    result.detail = std::strerror(started.error);
+  } else {
+    // A request this small fits in the pipe, so the write can't block on a host that never reads.
+    (void)writeWhole(child->input, frameOf(request));
+    ::close(child->input);
+    result = readReply(child->output, deadline);
+    ::close(child->output);
+    finish(child->pid);
+  }
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  return result;
+}
+
+}  // namespace tessark::registration

@@ -1,0 +1,43 @@
+#pragma once
+
+// Runs a registered host the way a browser does, to see that it answers.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json_value.h"
+
+namespace tessark::registration {
+
+// Browsers drop a host's reply above this size (Chromium: "Error when communicating with the
+// native messaging host.").
+inline constexpr std::uint32_t kMaxBrowserReplyBytes = 1024u * 1024u;
+
+inline constexpr char kProbeRequest[] = R"({"action":"getViewports"})";
+
+enum class ProbeStatus {
+  Answered,       // one reply frame of at most kMaxBrowserReplyBytes; see `reply`
+  CannotStart,    // the program could not be run
+  NoReply,        // its output ended before a whole frame
+  TimedOut,       // no whole frame before the deadline
+  ReplyTooLarge,  // the frame declared more than kMaxBrowserReplyBytes
+};
+
+struct ProbeResult {
+  ProbeStatus status = ProbeStatus::CannotStart;
+  std::optional<JsonValue> reply;  // when answered with JSON
+  std::uint32_t replyBytes = 0;    // the declared length of the reply frame
+  std::string detail;              // the reason it could not start
+};
+
+// Starts `program` with `arguments` (no shell), in its own directory as browsers do, sends
+// `request` as one frame, closes its input and reads one frame back, giving up at `timeout`.
+// The program is stopped if it is still running when the reply is in or the time is up.
+ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments,
+                      std::string_view request, std::chrono::milliseconds timeout);
+
+}  // namespace tessark::registration

@@ -1,0 +1,9 @@
+#include <iostream>
+
+#include "registration/setup_tool.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return tessark::registration::runSetupTool(arguments, tessark::registration::processEnvironment(), std::cout,
+                                             std::cerr);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// Manifest files on disk. The system-wide manifest directories are shared by every program
+// registered there, so nothing here writes through a symbolic link or removes a file it did not
+// recognise as one of ours.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessark::registration {
+
+// Browsers read manifests of a few hundred bytes; anything past this is not one.
+inline constexpr std::size_t kMaxManifestBytes = 1u << 20;
+
+// Writes `content` as `directory`/`fileName` so that a reader sees either the old file or the
+// whole new one: into a side file created exclusively (never through a link) in the same
+// directory, flushed, then renamed over the target. Missing directories are created, readable
+// by everyone (browsers read system-wide manifests as any user). Refuses when `directory` itself
+// or the target is a symbolic link, or the target is not a regular file. The error, for people,
+// or absent when the file is in place.
+std::optional<std::string> writeManifestFile(const std::string& directory, const std::string& fileName,
+                                             std::string_view content);
+
+enum class ManifestFileStatus { Read, Absent, NotAFile, TooLarge, Unreadable };
+
+struct ManifestFile {
+  ManifestFileStatus status = ManifestFileStatus::Absent;
+  std::string text;
+};
+
+// Reads a manifest the way a browser does, following symbolic links.
+ManifestFile readManifestFile(const std::string& path);
+
+enum class RemovalStatus { Removed, Absent, NotOurs, Failed };
+
+struct Removal {
+  RemovalStatus status = RemovalStatus::Absent;
+  std::string detail;  // why a file was left, or what failed
+};
+
+// Removes `directory`/`fileName` only when it is a regular file (not a link) holding a manifest
+// that registering `hostName` wrote (see isOurManifest).
+Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName);
+
+}  // namespace tessark::registration

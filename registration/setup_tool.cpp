@@ -1,0 +1,360 @@
+#include "registration/setup_tool.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "registration/doctor.h"
+#include "registration/executable_path.h"
+#include "registration/file_paths.h"
+#include "registration/identifiers.h"
+#include "registration/manifest_files.h"
+
+namespace tessark::registration {
+
+namespace {
+
+constexpr char kAllBrowsersName[] = "all";
+
+std::optional<Command> commandNamed(std::string_view name) {
+  if (name == "register") return Command::Register;
+  if (name == "unregister") return Command::Unregister;
+  if (name == "doctor") return Command::Doctor;
+  if (name == "help" || name == "--help" || name == "-h") return Command::Help;
+  return std::nullopt;
+}
+
+std::string browserNames() {
+  std::string names;
+  for (Browser browser : kAllBrowsers) names += std::string(commandName(browser)) + ", ";
+  return names + kAllBrowsersName;
+}
+
+// Each option's effect on the invocation; the error text when its value is unusable.
+using OptionWithValue = std::function<std::optional<std::string>(Invocation&, const std::string&)>;
+
+std::optional<std::string> setBrowser(Invocation& invocation, const std::string& value) {
+  if (value == kAllBrowsersName) {
+    invocation.browser.reset();
+    return std::nullopt;
+  }
+  invocation.browser = browserNamed(value);
+  if (!invocation.browser) return "unknown browser \"" + value + "\" (one of " + browserNames() + ")";
+  return std::nullopt;
+}
+
+std::optional<std::string> addExtensionId(Invocation& invocation, const std::string& value) {
+  if (!familyOfExtensionId(value)) {
+    return "\"" + value + "\" is not an extension id: Chromium-family ids are 32 letters from a to p, "
+           "Firefox add-on ids look like name@domain or {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
+  }
+  invocation.extensionIds.push_back(value);
+  return std::nullopt;
+}
+
+std::optional<std::string> setHostName(Invocation& invocation, const std::string& value) {
+  if (!isValidHostName(value)) {
+    return "\"" + value + "\" is not a host name browsers accept (lowercase letters, digits and '_', in "
+           "dot-separated parts)";
+  }
+  invocation.hostName = value;
+  return std::nullopt;
+}
+
+std::optional<std::string> setNonEmpty(std::string& field, const std::string& value, std::string_view option) {
+  if (value.empty()) return std::string(option) + " needs a value";
+  field = value;
+  return std::nullopt;
+}
+
+const std::map<std::string, OptionWithValue, std::less<>>& optionsWithValue() {
+  static const std::map<std::string, OptionWithValue, std::less<>> options{
+      {"--browser", setBrowser},
+      {"--extension-id", addExtensionId},
+      {"--name", setHostName},
+      {"--host-path", [](Invocation& i, const std::string& v) { return setNonEmpty(i.hostPath, v, "--host-path"); }},
+      {"--manifest-dir",
+       [](Invocation& i, const std::string& v) { return setNonEmpty(i.manifestDirectory, v, "--manifest-dir"); }},
+      {"--home", [](Invocation& i, const std::string& v) { return setNonEmpty(i.home, v, "--home"); }},
+  };
+  return options;
+}
+
+std::optional<std::string> applyOptions(Invocation& invocation, const std::vector<std::string>& arguments) {
+  for (std::size_t index = 1; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
+    if (argument == "--system" || argument == "--user") {
+      invocation.scope = argument == "--system" ? Scope::System : Scope::User;
+      continue;
+    }
+    const auto option = optionsWithValue().find(argument);
+    if (option == optionsWithValue().end()) return "unknown option \"" + argument + "\"";
+    if (index + 1 >= arguments.size()) return argument + " needs a value";
+    if (std::optional<std::string> error = option->second(invocation, arguments[++index])) return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> checkCombination(const Invocation& invocation) {
+  if (!invocation.manifestDirectory.empty()) {
+    if (!invocation.browser) return "--manifest-dir needs one --browser, whose kind of manifest is written there";
+    if (invocation.scope || !invocation.home.empty()) return "--manifest-dir replaces --system, --user and --home";
+  }
+  if (!invocation.hostPath.empty() && invocation.command != Command::Register) {
+    return "--host-path is for register only";
+  }
+  if (invocation.command == Command::Register && invocation.extensionIds.empty()) {
+    return "register needs the id of the extension the host answers (--extension-id)";
+  }
+  return std::nullopt;
+}
+
+UserDirectories userDirectories(const Invocation& invocation, const ToolEnvironment& environment) {
+  if (!invocation.home.empty()) return {invocation.home, joinPath(invocation.home, ".config")};
+  const std::string configHome =
+      environment.configHome.empty() ? joinPath(environment.home, ".config") : environment.configHome;
+  return {environment.home, configHome};
+}
+
+std::vector<Browser> selectedBrowsers(const Invocation& invocation) {
+  if (invocation.browser) return {*invocation.browser};
+  return {kAllBrowsers.begin(), kAllBrowsers.end()};
+}
+
+// Where a browser's manifest goes or is looked for. Doctor searches both scopes unless told
+// which, per user first, as browsers do.
+std::vector<std::string> directoriesFor(const Invocation& invocation, Browser browser, const UserDirectories& user) {
+  if (!invocation.manifestDirectory.empty()) return {invocation.manifestDirectory};
+  const OperatingSystem system = currentOperatingSystem();
+  if (invocation.scope) return {manifestDirectory(browser, *invocation.scope, system, user)};
+  if (invocation.command != Command::Doctor) return {manifestDirectory(browser, Scope::User, system, user)};
+  return {manifestDirectory(browser, Scope::User, system, user), manifestDirectory(browser, Scope::System, system, user)};
+}
+
+std::string registerCommandFor(const Invocation& invocation, Browser browser) {
+  std::string command = std::string(kToolName) + " register --browser " + std::string(commandName(browser));
+  if (invocation.hostName != kHostName) command += " --name " + invocation.hostName;
+  if (!invocation.manifestDirectory.empty()) command += " --manifest-dir " + invocation.manifestDirectory;
+  if (!invocation.home.empty()) command += " --home " + invocation.home;
+  if (invocation.scope == Scope::System) command += " --system";
+  bool anyId = false;
+  for (const std::string& id : invocation.extensionIds) {
+    if (familyOfExtensionId(id) != familyOf(browser)) continue;
+    command += " --extension-id " + id;
+    anyId = true;
+  }
+  if (!anyId) {
+    command += familyOf(browser) == BrowserFamily::Firefox ? " --extension-id <add-on id>" : " --extension-id <extension id>";
+  }
+  return command;
+}
+
+struct HostProgram {
+  std::string path;
+  std::string error;
+};
+
+std::string absolutePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
+bool namesOurProgram(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return name == kNativeHostProgramName || name == kExtensionProgramName;
+}
+
+// The program the manifest will name: checked now, because a browser only says "not found".
+HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& environment) {
+  std::string path = invocation.hostPath;
+  if (path.empty()) {
+    if (!environment.self) return {{}, "cannot tell where this command is installed; pass --host-path"};
+    path = joinPath(std::filesystem::path(*environment.self).parent_path().string(), kNativeHostProgramName);
+  }
+  path = absolutePath(path);
+  if (!namesOurProgram(path)) {
+    return {{}, path + " is not TessarkNativeHost or TessarkExtension; only manifests for those can be removed again"};
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+    return {{}, "no executable host program at " + path + "; pass --host-path"};
+  }
+  return {path, {}};
+}
+
+std::string_view idKind(BrowserFamily family) {
+  return family == BrowserFamily::Firefox ? "a Firefox add-on id" : "a Chromium-family extension id";
+}
+
+// Writes one browser's manifest and says where; false when it could not.
+bool registerBrowser(Browser browser, const std::string& directory, const Invocation& invocation,
+                     const HostRegistration& registration, std::ostream& out, std::ostream& err) {
+  const std::string fileName = manifestFileName(invocation.hostName);
+  const std::optional<std::string> text = manifestText(manifestFor(familyOf(browser), registration));
+  const std::optional<std::string> error =
+      text ? writeManifestFile(directory, fileName, *text) : std::optional<std::string>("the manifest is not JSON");
+  if (error) {
+    err << kToolName << ": " << displayName(browser) << ": " << *error << "\n";
+    return false;
+  }
+  out << "Registered " << invocation.hostName << " for " << displayName(browser) << ": " << joinPath(directory, fileName)
+      << "\n";
+  return true;
+}
+
+int registerHost(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
+                 std::ostream& err) {
+  const HostProgram program = hostProgram(invocation, environment);
+  if (program.path.empty()) {
+    err << kToolName << ": " << program.error << "\n";
+    return 1;
+  }
+  const HostRegistration registration{invocation.hostName, program.path, invocation.extensionIds};
+  const UserDirectories user = userDirectories(invocation, environment);
+  int status = 0;
+  bool wroteAny = false;
+  for (Browser browser : selectedBrowsers(invocation)) {
+    if (extensionIdsFor(familyOf(browser), registration).empty()) {
+      if (invocation.browser) {
+        err << kToolName << ": " << displayName(browser) << " needs " << idKind(familyOf(browser)) << " (--extension-id)\n";
+        return 2;
+      }
+      out << "Skipped " << displayName(browser) << ": it needs " << idKind(familyOf(browser)) << " (--extension-id)\n";
+      continue;
+    }
+    const std::string directory = directoriesFor(invocation, browser, user).front();
+    if (registerBrowser(browser, directory, invocation, registration, out, err)) wroteAny = true;
+    else status = 1;
+  }
+  return wroteAny ? status : 1;
+}
+
+int unregisterHost(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
+                   std::ostream& err) {
+  const UserDirectories user = userDirectories(invocation, environment);
+  int status = 0;
+  for (Browser browser : selectedBrowsers(invocation)) {
+    const std::string directory = directoriesFor(invocation, browser, user).front();
+    const std::string path = joinPath(directory, manifestFileName(invocation.hostName));
+    const Removal removal = removeOurManifest(directory, manifestFileName(invocation.hostName), invocation.hostName);
+    switch (removal.status) {
+      case RemovalStatus::Removed: out << "Removed " << path << " (" << displayName(browser) << ")\n"; break;
+      case RemovalStatus::Absent: out << "Nothing registered for " << displayName(browser) << " at " << path << "\n"; break;
+      case RemovalStatus::NotOurs:
+        err << kToolName << ": left alone: " << removal.detail << "\n";
+        status = 1;
+        break;
+      case RemovalStatus::Failed:
+        err << kToolName << ": " << removal.detail << "\n";
+        status = 1;
+        break;
+    }
+  }
+  return status;
+}
+
+int doctor(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out) {
+  const UserDirectories user = userDirectories(invocation, environment);
+  DoctorRequest request;
+  for (Browser browser : selectedBrowsers(invocation)) {
+    request.browsers.push_back({browser, directoriesFor(invocation, browser, user)});
+  }
+  request.hostName = invocation.hostName;
+  request.expectedIds = invocation.extensionIds;
+  request.registerCommand = [&invocation](Browser browser) { return registerCommandFor(invocation, browser); };
+  const DoctorReport report = runDoctor(request);
+  out << formatReport(report);
+  return report.healthy() ? 0 : 1;
+}
+
+}  // namespace
+
+ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return {std::nullopt, "no command given"};
+  const std::optional<Command> command = commandNamed(arguments.front());
+  if (!command) return {std::nullopt, "unknown command \"" + arguments.front() + "\""};
+  Invocation invocation;
+  invocation.command = *command;
+  if (std::optional<std::string> error = applyOptions(invocation, arguments)) return {std::nullopt, *error};
+  if (std::optional<std::string> error = checkCombination(invocation)) return {std::nullopt, *error};
+  return {invocation, {}};
+}
+
+std::string usage() {
+  return std::string("Usage: ") + kToolName + R"( COMMAND [OPTIONS]
+
+Registers the Tessark native-messaging host with browsers, so that an extension can reach it.
+
+Commands:
+  register     write the host manifest for the chosen browsers
+  unregister   remove manifests that register wrote (other files are left alone)
+  doctor       say, for each browser, what stops it from reaching the host, and how to fix it;
+               exit status 0 when at least one browser can reach it
+  help         show this text
+
+Options:
+  --browser NAME        )" + browserNames() + R"( (default: all)
+  --extension-id ID     an extension allowed to use the host; repeat for several. Chromium-family
+                        ids are 32 letters a-p; Firefox add-on ids are name@domain or {GUID}.
+                        Required by register; for doctor, ids that must be allowed
+  --user                the per-user places (the default for register and unregister)
+  --system              the system-wide places (needs root)
+  --home DIR            take the per-user places under DIR instead of the home directory
+  --manifest-dir DIR    exactly this directory, for the one --browser given (for example the
+                        NativeMessagingHosts folder of a Chromium --user-data-dir)
+  --name NAME           the host name (default: )" + kHostName + R"()
+  --host-path PATH      the host program (register only; default: the TessarkNativeHost installed
+                        beside this command)
+)";
+}
+
+ToolEnvironment processEnvironment() {
+  ToolEnvironment environment;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    environment.home = home;
+  } else if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    environment.home = entry->pw_dir;
+  }
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  if (configHome != nullptr && configHome[0] == '/') environment.configHome = configHome;
+  environment.self = currentExecutablePath();
+  return environment;
+}
+
+int runInvocation(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
+                  std::ostream& err) {
+  if (invocation.command == Command::Help) {
+    out << usage();
+    return 0;
+  }
+  if (invocation.home.empty() && environment.home.empty() && invocation.manifestDirectory.empty() &&
+      invocation.scope != Scope::System) {
+    err << kToolName << ": cannot tell the home directory; set HOME or pass --home\n";
+    return 1;
+  }
+  switch (invocation.command) {
+    case Command::Register: return registerHost(invocation, environment, out, err);
+    case Command::Unregister: return unregisterHost(invocation, environment, out, err);
+    case Command::Doctor: return doctor(invocation, environment, out);
+    case Command::Help: break;
+  }
+  return 0;
+}
+
+int runSetupTool(const std::vector<std::string>& arguments, const ToolEnvironment& environment, std::ostream& out,
+                 std::ostream& err) {
+  const ParsedArguments parsed = parseArguments(arguments);
+  if (!parsed.invocation) {
+    err << kToolName << ": " << parsed.error << "\n\n" << usage();
+    return 2;
+  }
+  return runInvocation(*parsed.invocation, environment, out, err);
+}
+
+}  // namespace tessark::registration

@@ -1,0 +1,204 @@
+// tessark-native-host-setup run as a user runs it: registering, unregistering, and the doctor's
+// verdict on a working registration and on each way one can be broken.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/json_reader.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/url_handler.h"
+
+namespace tessark::registration {
+namespace {
+
+constexpr char kChromiumId[] = "hhamfkfahmcllpfnipkdpjicdbjhfdob";
+constexpr char kFirefoxId[] = "tessark@zentravik.com";
+
+class SetupCommand : public ::testing::Test {
+protected:
+  // Runs the command with a home of its own; `environment` adds to or replaces what it sees.
+  test::ProcessResult run(std::vector<std::string> arguments,
+                          std::map<std::string, std::optional<std::string>> environment = {}) {
+    test::ProcessOptions options;
+    options.arguments = std::move(arguments);
+    options.environment = std::move(environment);
+    options.environment.emplace("HOME", home_.path());
+    options.environment.emplace("XDG_CONFIG_HOME", std::nullopt);
+    options.timeout = std::chrono::seconds(30);
+    return test::runProcess(program_, options);
+  }
+
+  std::string homeFile(const std::string& relative) const { return home_.file(relative); }
+
+  std::string program_ = TESSARK_SETUP_PATH;
+  test::TempDir home_;
+};
+
+TEST_F(SetupCommand, RegistersEveryBrowserPerUserAndUnregistersThemAgain) {
+  const auto registered = run({"register", "--extension-id", kChromiumId, "--extension-id", kFirefoxId,
+                               "--host-path", TESSARK_HOST_PATH});
+  ASSERT_EQ(registered.exitStatus, 0) << registered.output << registered.errors;
+  const char* const places[] = {
+      ".config/google-chrome/NativeMessagingHosts", ".config/chromium/NativeMessagingHosts",
+      ".config/microsoft-edge/NativeMessagingHosts", ".config/BraveSoftware/Brave-Browser/NativeMessagingHosts",
+      ".config/vivaldi/NativeMessagingHosts", ".mozilla/native-messaging-hosts"};
+  for (const char* place : places) {
+    const auto manifest = parseJson(test::readFile(homeFile(std::string(place) + "/com.zentravik.tessark.json")));
+    ASSERT_TRUE(manifest && manifest->isObject()) << place;
+    EXPECT_EQ(*manifest->object()->find("path"), JsonValue(TESSARK_HOST_PATH)) << place;
+  }
+
+  // A file of the same name that registering did not write stays, and the command says so.
+  const std::string foreign = homeFile(".config/vivaldi/NativeMessagingHosts/com.zentravik.tessark.json");
+  test::writeFile(foreign, R"({"name":"com.zentravik.tessark","path":"/opt/other/host"})");
+  const auto unregistered = run({"unregister"});
+  EXPECT_EQ(unregistered.exitStatus, 1);
+  EXPECT_NE(unregistered.errors.find("left alone: " + foreign), std::string::npos) << unregistered.errors;
+  for (const char* place : places) {
+    const std::string path = homeFile(std::string(place) + "/com.zentravik.tessark.json");
+    EXPECT_EQ(test::fileExists(path), path == foreign) << place;
+  }
+}
+
+TEST_F(SetupCommand, RefusesToRegisterWithoutAUsableExtensionId) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* complaint;
+  };
+  const Case cases[] = {
+      {{"register", "--host-path", TESSARK_HOST_PATH}, "needs the id of the extension"},
+      {{"register", "--extension-id", "HHAMFKFAHMCLLPFNIPKDPJICDBJHFDOB", "--host-path", TESSARK_HOST_PATH},
+       "is not an extension id"},
+      {{"register", "--browser", "firefox", "--extension-id", kChromiumId, "--host-path", TESSARK_HOST_PATH},
+       "Firefox needs a Firefox add-on id"},
+      {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", "/bin/sh"},
+       "is not TessarkNativeHost or TessarkExtension"},
+      {{"register", "--extension-id", kChromiumId, "--manifest-dir", "/tmp/x"}, "--manifest-dir needs one --browser"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run(c.arguments);
+    EXPECT_NE(result.exitStatus, 0) << c.complaint;
+    EXPECT_NE(result.errors.find(c.complaint), std::string::npos) << result.errors;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(home_.path())) << "a refused registration wrote something";
+}
+
+TEST_F(SetupCommand, NamesTheHostInstalledBesideItByDefault) {
+  // An installed layout: the command and the host side by side in one bin folder.
+  test::TempDir prefix;
+  const std::string bin = prefix.file("bin");
+  ::mkdir(bin.c_str(), 0755);
+  std::filesystem::copy_file(TESSARK_SETUP_PATH, bin + "/tessark-native-host-setup");
+  std::filesystem::copy_file(TESSARK_HOST_PATH, bin + "/TessarkNativeHost");
+  program_ = bin + "/tessark-native-host-setup";
+  const auto result = run({"register", "--browser", "chromium", "--extension-id", kChromiumId});
+  ASSERT_EQ(result.exitStatus, 0) << result.errors;
+  const auto manifest = parseJson(test::readFile(homeFile(".config/chromium/NativeMessagingHosts/com.zentravik.tessark.json")));
+  ASSERT_TRUE(manifest && manifest->isObject());
+  EXPECT_EQ(*manifest->object()->find("path"), JsonValue(bin + "/TessarkNativeHost"));
+}
+
+// One Chromium registration in a folder of its own, and a desktop with a tessark:// handler.
+class Doctor : public SetupCommand {
+protected:
+  void SetUp() override {
+    const auto result = run({"register", "--browser", "chromium", "--manifest-dir", manifestDirectory(),
+                             "--extension-id", kChromiumId, "--host-path", TESSARK_HOST_PATH});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+  }
+
+  std::string manifestDirectory() const { return home_.file("NativeMessagingHosts"); }
+  std::string manifestPath() const { return manifestDirectory() + "/com.zentravik.tessark.json"; }
+
+  void rewriteManifest(const std::string& from, const std::string& to) {
+    std::string text = test::readFile(manifestPath());
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    test::writeFile(manifestPath(), text.replace(at, from.size(), to));
+  }
+
+  // A program that runs `script` where the host should be.
+  std::string fakeHost(const std::string& script) {
+    const std::string path = home_.file("fake-host");
+    test::writeFile(path, "#!/bin/sh\n" + script + "\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  test::ProcessResult doctor(std::vector<std::string> extra = {},
+                             std::optional<std::map<std::string, std::optional<std::string>>> desktop = std::nullopt) {
+    std::vector<std::string> arguments{"doctor", "--browser", "chromium", "--manifest-dir", manifestDirectory()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return run(arguments, desktop ? *desktop : handler_.environment());
+  }
+
+  test::RecorderHandler handler_;
+};
+
+TEST_F(Doctor, FindsACorrectRegistrationHealthy) {
+  const auto result = doctor({"--extension-id", kChromiumId});
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(result.output.find("problem"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("ok: allows chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/"), std::string::npos);
+  EXPECT_NE(result.output.find("ok: the host answered"), std::string::npos);
+  EXPECT_NE(result.output.find("ok: tessark:// URLs open with tessark-recorder.desktop"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Ready for Chromium."), std::string::npos) << result.output;
+}
+
+// Each fault, the problem the doctor names for it, and the fix it gives.
+TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
+  const std::string hostPathInManifest = R"("path":")" + std::string(TESSARK_HOST_PATH) + "\"";
+  std::string escapedHostPath = hostPathInManifest;
+  for (std::size_t at = 0; (at = escapedHostPath.find('/', at)) != std::string::npos; at += 2) escapedHostPath.insert(at, "\\");
+  struct Case {
+    const char* fault;
+    std::function<void()> breakIt;
+    std::vector<std::string> doctorArguments;
+    bool withoutHandler;
+    std::vector<std::string> named;  // in the report
+  };
+  const Case cases[] = {
+      {"missing manifest", [&] { ::unlink(manifestPath().c_str()); }, {}, false,
+       {"problem: no manifest: looked for " + manifestPath(),
+        "fix: run: tessark-native-host-setup register --browser chromium --manifest-dir " + manifestDirectory()}},
+      {"relative path", [&] { rewriteManifest(escapedHostPath, R"("path":"TessarkNativeHost")"); }, {}, false,
+       {"problem: its \"path\" \"TessarkNativeHost\" is relative", "--host-path <absolute path"}},
+      {"missing path", [&] { rewriteManifest(escapedHostPath, R"("path":"\/opt\/gone\/TessarkNativeHost")"); }, {}, false,
+       {"problem: its host program /opt/gone/TessarkNativeHost does not exist"}},
+      {"no origins", [&] { rewriteManifest(R"(["chrome-extension:\/\/hhamfkfahmcllpfnipkdpjicdbjhfdob\/"])", "[]"); }, {}, false,
+       {"problem: it lets no extension in (no usable \"allowed_origins\")"}},
+      {"wrong origin", [] {}, {"--extension-id", "abcdefghijklmnopabcdefghijklmnop"}, false,
+       {"problem: it does not let abcdefghijklmnopabcdefghijklmnop in",
+        "--extension-id abcdefghijklmnopabcdefghijklmnop"}},
+      {"no scheme handler", [] {}, {}, true,
+       {"problem: no application is registered for tessark:// URLs", "fix: install the Tessark application",
+        "Not ready: captures cannot reach the application."}},
+      {"a host that ends without replying", [&] { rewriteManifest(escapedHostPath, R"("path":")" + fakeHost("exit 0") + "\""); },
+       {}, false, {"problem: the host ended without a whole reply"}},
+      {"a reply over 1 MiB",
+       [&] { rewriteManifest(escapedHostPath, R"("path":")" + fakeHost(R"(printf '\001\000\020\000'; head -c 1048577 /dev/zero)") + "\""); },
+       {}, false, {"problem: the host's reply to {\"action\":\"getViewports\"} is 1048577 bytes; browsers drop replies over 1 MiB"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.breakIt();
+    test::TempDir emptyDesktop;
+    const std::map<std::string, std::optional<std::string>> noHandler{
+        {"XDG_DATA_HOME", emptyDesktop.path()}, {"XDG_CONFIG_HOME", emptyDesktop.path()},
+        {"XDG_DATA_DIRS", emptyDesktop.path()}, {"XDG_CONFIG_DIRS", emptyDesktop.path()},
+        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+    const auto result = doctor(c.doctorArguments, c.withoutHandler ? std::optional(noHandler) : std::nullopt);
+    EXPECT_EQ(result.exitStatus, 1) << c.fault << "\n" << result.output;
+    for (const std::string& text : c.named) {
+      EXPECT_NE(result.output.find(text), std::string::npos) << c.fault << ": no \"" << text << "\" in\n" << result.output;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessark::registration

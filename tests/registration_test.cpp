@@ -1,0 +1,288 @@
+// The registration library: manifests, the places browsers read them from, the forms of ids,
+// and the file operations that must never write through a link or remove someone else's file.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/json_reader.h"
+#include "registration/browsers.h"
+#include "registration/doctor.h"
+#include "registration/host_manifest.h"
+#include "registration/identifiers.h"
+#include "registration/manifest_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace tessark::registration {
+namespace {
+
+constexpr char kChromiumId[] = "hhamfkfahmcllpfnipkdpjicdbjhfdob";
+constexpr char kOtherChromiumId[] = "abcdefghijklmnopabcdefghijklmnop";
+constexpr char kFirefoxId[] = "tessark@zentravik.com";
+
+HostRegistration registrationWithBothIds() {
+  return {kHostName, "/opt/tessark/bin/TessarkNativeHost", {kChromiumId, kFirefoxId, kOtherChromiumId}};
+}
+
+TEST(HostManifest, EachFamilyGetsItsOwnListOfExtensionsAndNothingElse) {
+  EXPECT_EQ(manifestText(manifestFor(BrowserFamily::Chromium, registrationWithBothIds())),
+            R"({"name":"com.zentravik.tessark","description":"Tessark: hands pages to the Tessark screenshot application",)"
+            R"("path":"\/opt\/tessark\/bin\/TessarkNativeHost","type":"stdio","allowed_origins":)"
+            R"(["chrome-extension:\/\/hhamfkfahmcllpfnipkdpjicdbjhfdob\/","chrome-extension:\/\/abcdefghijklmnopabcdefghijklmnop\/"]})"
+            "\n");
+  EXPECT_EQ(manifestText(manifestFor(BrowserFamily::Firefox, registrationWithBothIds())),
+            R"({"name":"com.zentravik.tessark","description":"Tessark: hands pages to the Tessark screenshot application",)"
+            R"("path":"\/opt\/tessark\/bin\/TessarkNativeHost","type":"stdio","allowed_extensions":["tessark@zentravik.com"]})"
+            "\n");
+}
+
+TEST(HostManifest, WhatRegisteringWritesPassesItsOwnInspection) {
+  for (const BrowserFamily family : {BrowserFamily::Chromium, BrowserFamily::Firefox}) {
+    const JsonObject manifest = manifestFor(family, registrationWithBothIds());
+    for (const Finding& finding : inspectManifest(family, manifest, kHostName, {kChromiumId, kFirefoxId}, "register")) {
+      EXPECT_FALSE(finding.problem) << finding.text;
+    }
+  }
+}
+
+TEST(BrowserPlaces, FollowEachBrowsersOwnBase) {
+  const UserDirectories user{"/home/ana", "/home/ana/.xdg-config"};
+  const OperatingSystem linux = OperatingSystem::Linux;
+  const OperatingSystem mac = OperatingSystem::MacOS;
+  // Chromium-family profiles live under the configuration home; Firefox's under the home itself.
+  EXPECT_EQ(manifestDirectory(Browser::Chromium, Scope::User, linux, user), "/home/ana/.xdg-config/chromium/NativeMessagingHosts");
+  EXPECT_EQ(manifestDirectory(Browser::Brave, Scope::User, linux, user),
+            "/home/ana/.xdg-config/BraveSoftware/Brave-Browser/NativeMessagingHosts");
+  EXPECT_EQ(manifestDirectory(Browser::Firefox, Scope::User, linux, user), "/home/ana/.mozilla/native-messaging-hosts");
+  EXPECT_EQ(manifestDirectory(Browser::Firefox, Scope::System, linux, user), "/usr/lib/mozilla/native-messaging-hosts");
+  EXPECT_EQ(manifestDirectory(Browser::Brave, Scope::System, linux, user),
+            manifestDirectory(Browser::Chrome, Scope::System, linux, user));
+  EXPECT_EQ(manifestDirectory(Browser::Edge, Scope::User, mac, user),
+            "/home/ana/Library/Application Support/Microsoft Edge/NativeMessagingHosts");
+  EXPECT_EQ(manifestDirectory(Browser::Firefox, Scope::User, mac, user),
+            "/home/ana/Library/Application Support/Mozilla/NativeMessagingHosts");
+  for (const Browser browser : kAllBrowsers) {
+    EXPECT_EQ(browserNamed(commandName(browser)), browser);
+    EXPECT_TRUE(manifestDirectory(browser, Scope::System, mac, user).starts_with("/Library/")) << displayName(browser);
+  }
+}
+
+TEST(ExtensionIds, AreTakenOnlyInTheFormsBrowsersUse) {
+  struct Case {
+    const char* id;
+    std::optional<BrowserFamily> family;
+  };
+  const Case cases[] = {
+      {"hhamfkfahmcllpfnipkdpjicdbjhfdob", BrowserFamily::Chromium},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", BrowserFamily::Chromium},
+      {"pppppppppppppppppppppppppppppppp", BrowserFamily::Chromium},
+      {"hhamfkfahmcllpfnipkdpjicdbjhfdo", std::nullopt},     // 31 letters
+      {"hhamfkfahmcllpfnipkdpjicdbjhfdobb", std::nullopt},   // 33
+      {"qhamfkfahmcllpfnipkdpjicdbjhfdob", std::nullopt},    // q is past p
+      {"Hhamfkfahmcllpfnipkdpjicdbjhfdob", std::nullopt},    // upper case
+      {"0123456789abcdef0123456789abcdef", std::nullopt},    // hex, not yet mapped to letters
+      {"chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/", std::nullopt},
+      {"tessark@zentravik.com", BrowserFamily::Firefox},
+      {"Tessark_Bridge-1@Zentravik.example", BrowserFamily::Firefox},
+      {"@testpilot-containers", BrowserFamily::Firefox},     // Firefox lets the name part be empty
+      {"{8a7b6c5d-1234-4abc-9def-0123456789AB}", BrowserFamily::Firefox},
+      {"tessark@", std::nullopt},
+      {"tessark", std::nullopt},
+      {"tes sark@zentravik.com", std::nullopt},
+      {"tessark@zentravik.com/", std::nullopt},
+      {"a@b@c", std::nullopt},
+      {"{8a7b6c5d-1234-4abc-9def-0123456789A}", std::nullopt},  // a digit short
+      {"8a7b6c5d-1234-4abc-9def-0123456789ab", std::nullopt},   // no braces
+      {"{8a7b6c5d-1234-4abc-9def-0123456789ag}", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(familyOfExtensionId(c.id), c.family) << c.id;
+}
+
+TEST(ExtensionIds, AnOriginLetsInOnlyTheExtensionItNames) {
+  EXPECT_EQ(extensionIdOfOrigin("chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/"), kChromiumId);
+  EXPECT_EQ(extensionIdOfOrigin("chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/*"), kChromiumId);
+  for (const char* origin : {"chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob", "chrome-extension://*/",
+                             "chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/page.html", "hhamfkfahmcllpfnipkdpjicdbjhfdob",
+                             "moz-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/"}) {
+    EXPECT_EQ(extensionIdOfOrigin(origin), std::nullopt) << origin;
+  }
+}
+
+TEST(HostNames, AreTakenInTheFormBothFamiliesAccept) {
+  for (const char* name : {"com.zentravik.tessark", "com.zentravik.tessark.extension", "tessark", "a_1.b_2"}) {
+    EXPECT_TRUE(isValidHostName(name)) << name;
+  }
+  for (const char* name : {"", ".com.tessark", "com.tessark.", "com..tessark", "Com.Tessark", "com-tessark", "com/tessark"}) {
+    EXPECT_FALSE(isValidHostName(name)) << name;
+  }
+}
+
+// A manifest directory in a private temporary folder.
+class ManifestFiles : public ::testing::Test {
+protected:
+  std::string directory() const { return tmp_.file("hosts"); }
+  std::string target() const { return tmp_.file("hosts/com.zentravik.tessark.json"); }
+
+  std::optional<std::string> write(std::string_view content) {
+    return writeManifestFile(directory(), "com.zentravik.tessark.json", content);
+  }
+
+  std::vector<std::string> namesIn(const std::string& path) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename());
+    return names;
+  }
+
+  static mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  }
+
+  test::TempDir tmp_;
+};
+
+TEST_F(ManifestFiles, CreatesMissingDirectoriesReadableByEveryoneWhateverTheUmask) {
+  const mode_t previous = ::umask(077);
+  const std::string deep = tmp_.file("a/b/hosts");
+  const auto error = writeManifestFile(deep, "com.zentravik.tessark.json", "{}\n");
+  ::umask(previous);
+  ASSERT_EQ(error, std::nullopt) << *error;
+  EXPECT_EQ(test::readFile(deep + "/com.zentravik.tessark.json"), "{}\n");
+  EXPECT_EQ(modeOf(deep + "/com.zentravik.tessark.json"), 0644u);
+  EXPECT_EQ(modeOf(deep), 0755u);
+  EXPECT_EQ(modeOf(tmp_.file("a")), 0755u);
+  EXPECT_EQ(namesIn(deep), std::vector<std::string>{"com.zentravik.tessark.json"}) << "a side file was left behind";
+}
+
+TEST_F(ManifestFiles, ReplacesTheFileWholeSoAReaderOfTheOldOneSeesItIntact) {
+  ASSERT_EQ(write("old manifest\n"), std::nullopt);
+  const int reader = ::open(target().c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(write("new manifest\n"), std::nullopt);
+  char text[64] = {};
+  EXPECT_EQ(::read(reader, text, sizeof text - 1), 13);
+  EXPECT_STREQ(text, "old manifest\n") << "the file was rewritten in place";
+  ::close(reader);
+  EXPECT_EQ(test::readFile(target()), "new manifest\n");
+  EXPECT_EQ(namesIn(directory()), std::vector<std::string>{"com.zentravik.tessark.json"});
+}
+
+TEST_F(ManifestFiles, RefusesToWriteThroughALinkedDirectory) {
+  const std::string elsewhere = tmp_.file("elsewhere");
+  ::mkdir(elsewhere.c_str(), 0755);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), directory().c_str()), 0);
+  const auto error = write("{}");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("symbolic link"), std::string::npos) << *error;
+  EXPECT_TRUE(namesIn(elsewhere).empty());
+}
+
+TEST_F(ManifestFiles, RefusesToReplaceALinkOrSomethingOtherThanAFile) {
+  ::mkdir(directory().c_str(), 0755);
+  const std::string victim = tmp_.file("victim");
+  test::writeFile(victim, "someone else's file");
+  ASSERT_EQ(::symlink(victim.c_str(), target().c_str()), 0);
+  EXPECT_TRUE(write("{}"));
+  EXPECT_EQ(test::readFile(victim), "someone else's file");
+  struct stat info {};
+  EXPECT_TRUE(::lstat(target().c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+
+  ::unlink(target().c_str());
+  ::mkdir(target().c_str(), 0755);
+  EXPECT_TRUE(write("{}"));
+  EXPECT_EQ(namesIn(directory()), std::vector<std::string>{"com.zentravik.tessark.json"});
+}
+
+TEST_F(ManifestFiles, UnregisteringRemovesOnlyWhatRegisteringWrote) {
+  const auto ours = manifestText(manifestFor(BrowserFamily::Chromium, registrationWithBothIds()));
+  ASSERT_TRUE(ours);
+  struct Case {
+    const char* what;
+    std::string content;
+    RemovalStatus expected;
+  };
+  const Case cases[] = {
+      {"ours", *ours, RemovalStatus::Removed},
+      {"the extension program's", R"({"name":"com.zentravik.tessark","path":"/usr/bin/TessarkExtension"})", RemovalStatus::Removed},
+      {"another host's name", R"({"name":"com.other.host","path":"/usr/bin/TessarkNativeHost"})", RemovalStatus::NotOurs},
+      {"another program", R"({"name":"com.zentravik.tessark","path":"/usr/bin/other-host"})", RemovalStatus::NotOurs},
+      {"a relative path", R"({"name":"com.zentravik.tessark","path":"TessarkNativeHost"})", RemovalStatus::NotOurs},
+      {"not JSON", "name=com.zentravik.tessark", RemovalStatus::NotOurs},
+      {"an array", "[]", RemovalStatus::NotOurs},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(write(c.content), std::nullopt);
+    EXPECT_EQ(removeOurManifest(directory(), "com.zentravik.tessark.json", kHostName).status, c.expected) << c.what;
+    EXPECT_EQ(test::fileExists(target()), c.expected != RemovalStatus::Removed) << c.what;
+  }
+  ::unlink(target().c_str());
+  EXPECT_EQ(removeOurManifest(directory(), "com.zentravik.tessark.json", kHostName).status, RemovalStatus::Absent);
+}
+
+TEST_F(ManifestFiles, UnregisteringLeavesLinksAndWhatTheyPointAt) {
+  const auto ours = manifestText(manifestFor(BrowserFamily::Chromium, registrationWithBothIds()));
+  const std::string real = tmp_.file("real-hosts");
+  ASSERT_EQ(writeManifestFile(real, "com.zentravik.tessark.json", *ours), std::nullopt);
+
+  ::mkdir(directory().c_str(), 0755);
+  ASSERT_EQ(::symlink((real + "/com.zentravik.tessark.json").c_str(), target().c_str()), 0);
+  EXPECT_EQ(removeOurManifest(directory(), "com.zentravik.tessark.json", kHostName).status, RemovalStatus::NotOurs);
+  EXPECT_TRUE(test::fileExists(target()));
+
+  const std::string linkedDirectory = tmp_.file("linked-hosts");
+  ASSERT_EQ(::symlink(real.c_str(), linkedDirectory.c_str()), 0);
+  EXPECT_EQ(removeOurManifest(linkedDirectory, "com.zentravik.tessark.json", kHostName).status, RemovalStatus::NotOurs);
+  EXPECT_TRUE(test::fileExists(real + "/com.zentravik.tessark.json"));
+}
+
+// Each fault a manifest can have, named by the problem the doctor reports for it.
+TEST(ManifestInspection, NamesEachFaultOfABrokenManifest) {
+  struct Case {
+    BrowserFamily family;
+    std::string manifest;
+    std::string problem;
+  };
+  const std::string origins = R"("allowed_origins":["chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/"])";
+  const std::string common = R"("description":"d","type":"stdio")";
+  const Case cases[] = {
+      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"TessarkNativeHost",)" + origins + "}",
+       "is relative"},
+      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark",)" + common + "," + origins + "}", "names no host program"},
+      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h"})", "lets no extension in"},
+      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h","allowed_origins":[]})",
+       "lets no extension in"},
+      {BrowserFamily::Chromium,
+       R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h","allowed_origins":["chrome-extension://*/"]})",
+       "entry \"chrome-extension://*/\" lets no extension in"},
+      {BrowserFamily::Chromium,
+       R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h","allowed_origins":["chrome-extension://abcdefghijklmnopabcdefghijklmnop/"]})",
+       "does not let hhamfkfahmcllpfnipkdpjicdbjhfdob in"},
+      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark","type":"stdio","path":"/h",)" + origins + "}",
+       "no \"description\""},
+      {BrowserFamily::Chromium, R"({"name":"com.zentravik.other",)" + common + R"(,"path":"/h",)" + origins + "}",
+       "its \"name\" is \"com.zentravik.other\""},
+      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark","description":"d","type":"pipe","path":"/h",)" + origins + "}",
+       "\"type\" is not \"stdio\""},
+      {BrowserFamily::Firefox, R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h",)" + origins + "}",
+       "refuses it for the property \"allowed_origins\""},
+      {BrowserFamily::Firefox, R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h","allowed_extensions":["tessark"]})",
+       "entry \"tessark\" lets no extension in"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = parseJson(c.manifest);
+    ASSERT_TRUE(parsed && parsed->isObject()) << c.manifest;
+    const auto findings = inspectManifest(c.family, *parsed->object(), kHostName, {kChromiumId}, "the command");
+    const auto named = std::find_if(findings.begin(), findings.end(), [&](const Finding& finding) {
+      return finding.problem && finding.text.find(c.problem) != std::string::npos && finding.fix.starts_with("run: the command");
+    });
+    EXPECT_NE(named, findings.end()) << "no problem \"" << c.problem << "\" for " << c.manifest;
+  }
+}
+
+}  // namespace
+}  // namespace tessark::registration

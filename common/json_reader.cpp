@@ -1,6 +1,7 @@
 #include "common/json_reader.h"
 
 #include <simdjson.h>
+#include <sys/mman.h>
 
 #include <string>
 #include <unordered_map>
@@ -114,6 +115,8 @@ std::optional<PaddedBuffer> widenOversizedIntegers(std::string_view text) {
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
     const std::string_view digits = text.substr(digitsStart, i - digitsStart);
     const bool integerOnly = i >= text.size() || (text[i] != '.' && text[i] != 'e' && text[i] != 'E');
+    // A fraction or exponent belongs to the same literal: its digits are not a number of their own.
+    while (i < text.size() && std::string_view("0123456789.eE+-").find(text[i]) != std::string_view::npos) ++i;
     widened.append(text.substr(start, i - start));
     if (integerOnly && !digits.empty() && !fitsSixtyFourBits(negative, digits)) {
       widened.append(".0");
@@ -124,11 +127,44 @@ std::optional<PaddedBuffer> widenOversizedIntegers(std::string_view text) {
   return PaddedBuffer::copyOf(widened);
 }
 
-std::optional<JsonValue> parseOnce(const PaddedBuffer& buffer, TopLevel topLevel, bool mayWiden) {
+// The string storage is filled from its first byte on, and the stretch before its first 2 MiB
+// boundary can only have 4 KiB pages (a huge page there would reach outside the allocation).
+// Populating that stretch in one call costs about half as much as faulting it in a page at a
+// time, and it is written before anything past it, so only a document with less string text than
+// that stretch (at most 2 MiB) populates pages it then leaves unused.
+void populateUpToHugePageBoundary(void* begin, std::size_t size) {
+  if (begin == nullptr || size < kHugePageThreshold) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(begin) / 4096 * 4096;
+  const std::uintptr_t boundary = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  if (boundary > start) ::madvise(reinterpret_cast<void*>(start), boundary - start, MADV_POPULATE_WRITE);
+}
+
+// The parser's document buffers, sized from the input: string storage of 5/3 of it, the tape at
+// 8 bytes per input byte. Both are written front to back as parsing goes, so for a large input
+// they get 2 MiB pages, as the body buffer does. The sizes advised are lower bounds of what
+// simdjson 3's document::allocate takes (it rounds up and adds padding), so the advice never
+// reaches past them.
+void adviseHugePagesForDocument(simdjson::dom::document& document, std::size_t capacity) {
+  adviseHugePages(document.string_buf.get(), capacity / 3 * 5);
+  populateUpToHugePageBoundary(document.string_buf.get(), capacity / 3 * 5);
+  adviseHugePages(document.tape.get(), (capacity + 3) * sizeof(std::uint64_t));
+}
+
+// Allocates the parser and its document up front, rather than letting parse() do it, so the
+// document's buffers can be advised before their first touch. The capacity is the one parse()
+// would ask for, so it finds everything in place and allocates nothing more.
+std::shared_ptr<simdjson::dom::parser> parserFor(std::size_t inputSize) {
+  const std::size_t capacity = std::max(inputSize, simdjson::dom::MINIMAL_DOCUMENT_CAPACITY);
   auto parser = std::make_shared<simdjson::dom::parser>();
-  if (parser->allocate(std::max<std::size_t>(buffer.size(), 1), kMaxJsonNestingDepth) != simdjson::SUCCESS) {
-    return std::nullopt;
-  }
+  if (parser->allocate(capacity, kMaxJsonNestingDepth) != simdjson::SUCCESS) return nullptr;
+  if (parser->doc.allocate(capacity) != simdjson::SUCCESS) return nullptr;
+  adviseHugePagesForDocument(parser->doc, capacity);
+  return parser;
+}
+
+std::optional<JsonValue> parseOnce(const PaddedBuffer& buffer, TopLevel topLevel, bool mayWiden) {
+  auto parser = parserFor(buffer.size());
+  if (!parser) return std::nullopt;
   element root;
   const auto error = parser->parse(buffer.data(), buffer.size(), false).get(root);
   if (error == simdjson::NUMBER_ERROR && mayWiden) {

@@ -95,6 +95,14 @@ TEST(JsonReader, IntegersBeyondSixtyFourBitsReadAsDoubles) {
   EXPECT_EQ(object.find("text")->string()->view(), "99999999999999999999");
 }
 
+TEST(JsonReader, LongFractionsBesideAnOversizedIntegerStayIntact) {
+  // The fraction's digits once looked like an oversized integer of their own.
+  auto value = parseJson(R"([18446744073709551616,1.000000000000000000000000001,2e-0000000000000000000007])");
+  ASSERT_TRUE(value);
+  EXPECT_DOUBLE_EQ((*value->array())[1].number()->doubleValue(), 1.0);
+  EXPECT_DOUBLE_EQ((*value->array())[2].number()->doubleValue(), 2e-7);
+}
+
 TEST(JsonReader, StringsStayValidAfterTheTreeIsGone) {
   JsonValue kept;
   {
@@ -103,6 +111,23 @@ TEST(JsonReader, StringsStayValidAfterTheTreeIsGone) {
     kept = (*parsed->array())[0];
   }
   EXPECT_EQ(kept.object()->find("name")->string()->view(), "Desktop");
+}
+
+// Large documents have their parser buffers advised and partly populated before the parse; the
+// text must come through that intact, escapes and all.
+TEST(JsonReader, ReadsLargeDocumentsIntact) {
+  const std::string piece = R"(<p class=\"a\">caf\u00e9 \u2014 \\ \t\u2713</p>\n)";
+  const std::string decoded = "<p class=\"a\">caf\xC3\xA9 \xE2\x80\x94 \\ \t\xE2\x9C\x93</p>\n";
+  std::string escaped;
+  std::string expected;
+  while (escaped.size() < 9 * kHugePageBytes) {
+    escaped += piece;
+    expected += decoded;
+  }
+  auto parsed = parseJson(R"({"html":")" + escaped + R"(","n":[1,2]})");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->object()->find("html")->string()->view(), expected);
+  EXPECT_EQ(parsed->object()->find("n")->array()->size(), 2u);
 }
 
 struct WrittenCase {

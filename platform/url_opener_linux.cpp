@@ -1,6 +1,7 @@
 #include "platform/url_opener.h"
 
-#include <dlfcn.h>
+#include "platform/gio_library_linux.h"
+
 #include <gio/gio.h>
 
 #include <optional>
@@ -26,33 +27,19 @@ struct GioFunctions {
   decltype(&g_error_free) errorFree;
 };
 
-template <typename Function>
-bool lookUp(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  return function != nullptr;
-}
-
-// GLib and GObject come in as GIO's own dependencies, so the GIO handle resolves their symbols.
 std::optional<GioFunctions> loadGioFunctions() {
-  void* library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return std::nullopt;
   GioFunctions gio{};
-  const bool complete = lookUp(library, "g_main_context_new", gio.mainContextNew) &&
-                        lookUp(library, "g_main_context_push_thread_default", gio.pushThreadDefault) &&
-                        lookUp(library, "g_main_context_pop_thread_default", gio.popThreadDefault) &&
-                        lookUp(library, "g_main_context_iteration", gio.iterate) &&
-                        lookUp(library, "g_main_context_unref", gio.mainContextUnref) &&
-                        lookUp(library, "g_app_launch_context_new", gio.launchContextNew) &&
-                        lookUp(library, "g_object_unref", gio.objectUnref) &&
-                        lookUp(library, "g_app_info_launch_default_for_uri_async", gio.launchDefaultForUri) &&
-                        lookUp(library, "g_app_info_launch_default_for_uri_finish", gio.launchDefaultForUriFinish) &&
-                        lookUp(library, "g_error_free", gio.errorFree);
-  if (!complete) {
-    ::dlclose(library);
-    return std::nullopt;
-  }
-  // Loaded for good from here on: detached launch threads may still be inside it, and GLib does
-  // not support being unloaded.
+  const bool complete = lookUpGio("g_main_context_new", gio.mainContextNew) &&
+                        lookUpGio("g_main_context_push_thread_default", gio.pushThreadDefault) &&
+                        lookUpGio("g_main_context_pop_thread_default", gio.popThreadDefault) &&
+                        lookUpGio("g_main_context_iteration", gio.iterate) &&
+                        lookUpGio("g_main_context_unref", gio.mainContextUnref) &&
+                        lookUpGio("g_app_launch_context_new", gio.launchContextNew) &&
+                        lookUpGio("g_object_unref", gio.objectUnref) &&
+                        lookUpGio("g_app_info_launch_default_for_uri_async", gio.launchDefaultForUri) &&
+                        lookUpGio("g_app_info_launch_default_for_uri_finish", gio.launchDefaultForUriFinish) &&
+                        lookUpGio("g_error_free", gio.errorFree);
+  if (!complete) return std::nullopt;
   return gio;
 }
 

@@ -1,6 +1,7 @@
 #include "registration/scheme_handler.h"
 
-#include <dlfcn.h>
+#include "platform/gio_library_linux.h"
+
 #include <gio/gio.h>
 
 #include <optional>
@@ -18,23 +19,13 @@ struct GioFunctions {
   decltype(&g_object_unref) objectUnref;
 };
 
-template <typename Function>
-bool lookUp(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  return function != nullptr;
-}
-
 std::optional<GioFunctions> loadGioFunctions() {
-  void* library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return std::nullopt;
   GioFunctions gio{};
-  if (lookUp(library, "g_app_info_get_default_for_uri_scheme", gio.defaultForUriScheme) &&
-      lookUp(library, "g_app_info_get_id", gio.id) &&
-      lookUp(library, "g_app_info_get_commandline", gio.commandLine) &&
-      lookUp(library, "g_object_unref", gio.objectUnref)) {
-    return gio;  // GLib does not support being unloaded, so the library stays
+  if (lookUpGio("g_app_info_get_default_for_uri_scheme", gio.defaultForUriScheme) &&
+      lookUpGio("g_app_info_get_id", gio.id) && lookUpGio("g_app_info_get_commandline", gio.commandLine) &&
+      lookUpGio("g_object_unref", gio.objectUnref)) {
+    return gio;
   }
-  ::dlclose(library);
   return std::nullopt;
 }
 

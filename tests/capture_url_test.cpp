@@ -10,67 +10,18 @@
 #include <vector>
 
 #include "capture/capture_url.h"
+#include "tests/support/capture_url_reader.h"
 
 namespace tessark {
 namespace {
 
-using Items = std::vector<std::pair<std::string, std::string>>;
+using Items = test::QueryItems;
+using test::decodeCaptureQuery;
+using test::isPlainAsciiUrlText;
+using test::percentDecode;
 
-constexpr char kPrefix[] = "tessark://capture?";
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;  // lowercase hex counts as malformed: we promise uppercase
-}
-
-// Strict decoder, as the application would apply it: "%" must start an uppercase %HH, and "+"
-// stays a "+".
-std::optional<std::string> percentDecode(std::string_view text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      decoded += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hexDigit(text[i + 1]);
-    const int low = hexDigit(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    decoded += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return decoded;
-}
-
-// Splits the query at "&", each item at its first "=", and decodes both halves.
-std::optional<Items> decodeQuery(std::string_view url) {
-  if (url.substr(0, sizeof kPrefix - 1) != kPrefix) return std::nullopt;
-  std::string_view query = url.substr(sizeof kPrefix - 1);
-  Items items;
-  while (true) {
-    const std::size_t amp = query.find('&');
-    const std::string_view item = query.substr(0, amp);
-    const std::size_t eq = item.find('=');
-    if (eq == std::string_view::npos) return std::nullopt;
-    auto name = percentDecode(item.substr(0, eq));
-    auto value = percentDecode(item.substr(eq + 1));
-    if (!name || !value) return std::nullopt;
-    items.emplace_back(std::move(*name), std::move(*value));
-    if (amp == std::string_view::npos) return items;
-    query.remove_prefix(amp + 1);
-  }
-}
-
-bool isPlainAsciiUrlText(std::string_view text) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F) return false;
-  }
-  return true;
-}
 
 std::string build(const CaptureFields& fields) {
   std::optional<std::string> url = buildCaptureURL(fields);
@@ -201,8 +152,8 @@ TEST(CaptureUrl, EveryByteEncodesToAllowedAsciiAndDecodesBack) {
     } else {
       ASSERT_EQ(encoded.size(), 3u) << encoded;
       EXPECT_EQ(encoded[0], '%');
-      EXPECT_GE(hexDigit(encoded[1]), 0) << encoded;
-      EXPECT_GE(hexDigit(encoded[2]), 0) << encoded;
+      EXPECT_GE(test::upperHexDigit(encoded[1]), 0) << encoded;
+      EXPECT_GE(test::upperHexDigit(encoded[2]), 0) << encoded;
     }
     EXPECT_EQ(percentDecode(encoded), raw);
   }
@@ -228,7 +179,7 @@ TEST(CaptureUrl, NastyValuesComeBackWhenTheQueryIsSplitAndDecoded) {
       {"viewports", "a&b=c  d%x1x2,#\xC3\x97+x3x-4"},
       {"htmlFile", *fields.htmlFile},
   };
-  EXPECT_EQ(decodeQuery(url), expected) << url;
+  EXPECT_EQ(decodeCaptureQuery(url), expected) << url;
 }
 
 // --- scrollY and integer conversion ------------------------------------------------------------

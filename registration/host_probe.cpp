@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/json_reader.h"
+#include "common/native_messaging_frame.h"
 
 namespace tessark::registration {
 
@@ -91,24 +92,6 @@ Started startChild(const std::string& program, const std::vector<std::string>& a
   return {Child{pid, input[1], output[0]}, 0};
 }
 
-bool writeWhole(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-std::string frameOf(std::string_view body) {
-  const auto length = static_cast<std::uint32_t>(body.size());
-  std::string frame(sizeof length, '\0');
-  std::memcpy(frame.data(), &length, sizeof length);  // native order, as browsers write it
-  frame.append(body);
-  return frame;
-}
-
 enum class ReadStatus { Complete, Ended, TimedOut };
 
 // Reads exactly `count` bytes unless the stream ends or the deadline passes.
@@ -186,7 +169,8 @@ ProbeResult probeHost(const std::string& program, const std::vector<std::string>
     result.detail = std::strerror(started.error);
   } else {
     // A request this small fits in the pipe, so the write can't block on a host that never reads.
-    (void)writeWhole(child->input, frameOf(request));
+    // A host that stops reading early is judged by its reply, not by this write.
+    (void)writeFrame(child->input, request);
     ::close(child->input);
     result = readReply(child->output, deadline);
     ::close(child->output);

@@ -1,12 +1,11 @@
 #include "host/native_host.h"
 
-#include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "capture/viewports_snapshot.h"
 #include "host/framing.h"
 #include "host/host_log.h"
+#include "platform/standard_streams.h"
 #include "platform/temporary_directory.h"
 
 namespace tessark::host {
@@ -48,23 +47,6 @@ JsonObject answerGetViewports(const HostEnvironment& environment) {
   return reply;
 }
 
-// Keeps the real stdout for frames only, on a private descriptor, and points descriptors 1 and 2
-// at /dev/null: a library that prints a warning can then never corrupt the stream.
-int takeOverStandardStreams() {
-  const int replyFd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  const int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (nullFd >= 0) {
-    ::dup2(nullFd, STDOUT_FILENO);
-    ::dup2(nullFd, STDERR_FILENO);
-    ::close(nullFd);
-  }
-  // A browser that stops reading, or a file-size limit reached while staging, must make that
-  // write fail (and the capture fall back), not kill us before the reply.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-  return replyFd;
-}
-
 }  // namespace
 
 HostEnvironment defaultHostEnvironment() {
@@ -84,7 +66,8 @@ HostReply answerRequest(const std::optional<JsonObject>& request, const HostEnvi
 }
 
 int runNativeHost() {
-  const int replyFd = takeOverStandardStreams();
+  // Without a private descriptor the reply write fails, but the request is still handled.
+  const int replyFd = takeOverStandardOutput().value_or(-1);
   const std::optional<JsonObject> request = readMessage(STDIN_FILENO);
   const HostReply answer = answerRequest(request, defaultHostEnvironment());
   writeMessage(answer.reply, replyFd);

@@ -18,7 +18,8 @@ using PrincipalClassFactory = std::function<std::unique_ptr<ExtensionRequestHand
 // On Linux the host is a long-lived native-messaging port on the standard streams:
 // - It first takes over standard output: frames go to a private copy of it, and descriptors 1
 //   and 2 are pointed at /dev/null, so a stray write anywhere in the process can never land in
-//   the middle of a frame. SIGPIPE is ignored, so a reader that goes away is a failed write.
+//   the middle of a frame. SIGPIPE and SIGXFSZ are ignored, so a reader that goes away or a
+//   file-size limit reached while staging is a failed write, not the end of the process.
 // - Each frame read from standard input (4-byte native-order length, 1 to 64 MiB of JSON) is one
 //   request: a context whose single input item carries the parsed message, of any JSON type,
 //   under kExtensionMessageKey. A fresh principal instance handles it, and the message of the

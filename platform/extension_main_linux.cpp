@@ -1,7 +1,5 @@
 #include "platform/extension_main.h"
 
-#include <csignal>
-#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -10,27 +8,13 @@
 #include "common/json_reader.h"
 #include "common/json_writer.h"
 #include "common/native_messaging_frame.h"
+#include "platform/standard_streams.h"
 
 namespace tessark {
 
 namespace {
 
 inline constexpr char kNoReplyBody[] = "null";
-
-// Returns the descriptor that frames are written to, or absent when the streams could not be
-// rearranged safely (in which case nothing has been written anywhere).
-std::optional<int> takeOverStandardOutput() {
-  const int frames = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (frames < 0) return std::nullopt;
-  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (devNull < 0 || ::dup2(devNull, STDOUT_FILENO) < 0 || ::dup2(devNull, STDERR_FILENO) < 0) {
-    if (devNull >= 0) ::close(devNull);
-    ::close(frames);
-    return std::nullopt;
-  }
-  ::close(devNull);
-  return frames;
-}
 
 // The request a frame body makes. The body is taken by value so that its buffer, up to 64 MiB,
 // is released once parsed: the parsed message keeps only the storage it needs.
@@ -75,7 +59,6 @@ int servePort(int input, int output, const PrincipalClassFactory& makePrincipal)
 }  // namespace
 
 int extensionMain(int /*argc*/, char** /*argv*/, const PrincipalClassFactory& makePrincipal) {
-  std::signal(SIGPIPE, SIG_IGN);
   const std::optional<int> frames = takeOverStandardOutput();
   if (!frames) return 1;
   const int status = servePort(STDIN_FILENO, *frames, makePrincipal);

@@ -177,5 +177,26 @@ TEST(ExtensionPort, CaptureReachesTheRegisteredHandlerWithTheStagedDom) {
       << urls.front();
 }
 
+// A file-size limit (or a full disk) stops the staging write; the port must go on answering, with
+// no partial file left, rather than be killed by the limit's signal.
+TEST(ExtensionPort, KeepsServingWhenStagingHitsTheFileSizeLimit) {
+  test::TempDir tmp;
+  RegisteredRecorder recorder;
+  test::ProcessOptions options;
+  options.input = test::frame(R"({"action":"capture","url":"https://full.example","html":")" +
+                              std::string(256 * 1024, 'p') + R"("})") +
+                  test::frame(R"({"action":"teleport"})");
+  options.environment = recorder.environment();
+  options.environment["TMPDIR"] = tmp.path();
+  options.fileSizeLimit = 64 * 1024;
+
+  const test::ProcessResult result = test::runProcess(TESSARK_EXTENSION_PATH, options);
+
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(test::splitFrames(result.output), (std::vector<std::string>{R"({"ok":true})", R"({"ok":true})"}));
+  EXPECT_EQ(filesIn(tmp.file("tessark-capture")), std::vector<std::string>{}) << "no staged file and no side file";
+}
+
 }  // namespace
 }  // namespace tessark

@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "common/file_paths.h"
 #include "platform/random_uuid.h"
 
 namespace tessark {
@@ -110,14 +111,6 @@ std::optional<StagingError> writeAtomically(int directory, const std::string& na
   }
   if (failed) ::unlinkat(directory, sideName.c_str(), 0);
   return failed;
-}
-
-std::string joinPath(std::string_view directory, std::string_view name) {
-  while (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
-  std::string joined(directory);
-  joined += '/';
-  joined += name;
-  return joined;
 }
 
 std::variant<std::string, StagingError> stage(std::string_view html, const StagingLocation& location) {

@@ -3,12 +3,16 @@
 #include <string>
 #include <string_view>
 
-namespace tessark::registration {
+namespace tessark {
 
-// `directory`/`name`, with one slash between them whether or not `directory` ends in one.
-inline std::string joinPath(std::string directory, std::string_view name) {
-  if (directory.empty() || directory.back() != '/') directory.push_back('/');
-  return directory.append(name);
+// `directory`/`name` with exactly one slash between them, however many `directory` ends in.
+// An empty `directory` stands for the root, as it does once its last slash is taken off.
+inline std::string joinPath(std::string_view directory, std::string_view name) {
+  while (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
+  std::string joined(directory);
+  joined += '/';
+  joined += name;
+  return joined;
 }
 
-}  // namespace tessark::registration
+}  // namespace tessark

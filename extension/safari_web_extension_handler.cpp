@@ -6,6 +6,7 @@
 
 #include "capture/capture_handler.h"
 #include "capture/viewports_snapshot.h"
+#include "common/file_paths.h"
 #include "extension/extension_log.h"
 #include "platform/temporary_directory.h"
 
@@ -19,13 +20,6 @@ const JsonValue* findMessage(const ExtensionContext& context) {
   const auto* item = std::get_if<ExtensionItem>(&context.inputItems().front());
   if (item == nullptr || !item->userInfo) return nullptr;
   return item->userInfo->find(kExtensionMessageKey);
-}
-
-std::string joinPath(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path += '/';
-  path.append(name);
-  return path;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "registration/browsers.h"
 
-#include "registration/file_paths.h"
+#include "common/file_paths.h"
 
 namespace tessark::registration {
 

@@ -6,7 +6,7 @@
 
 #include "common/json_reader.h"
 #include "common/json_writer.h"
-#include "registration/file_paths.h"
+#include "common/file_paths.h"
 #include "registration/host_manifest.h"
 #include "registration/host_probe.h"
 #include "registration/identifiers.h"

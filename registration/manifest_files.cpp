@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/json_reader.h"
-#include "registration/file_paths.h"
+#include "common/file_paths.h"
 #include "registration/host_manifest.h"
 
 namespace tessark::registration {

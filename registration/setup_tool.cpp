@@ -10,7 +10,7 @@
 
 #include "registration/doctor.h"
 #include "registration/executable_path.h"
-#include "registration/file_paths.h"
+#include "common/file_paths.h"
 #include "registration/identifiers.h"
 #include "registration/manifest_files.h"
 

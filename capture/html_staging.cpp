@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "common/file_descriptor.h"
 #include "common/file_paths.h"
 #include "platform/random_uuid.h"
 
@@ -24,26 +25,6 @@ struct StagingError {
 StagingError errnoError(const std::string& what, int err) {
   return {what + ": " + std::system_category().message(err)};
 }
-
-class UniqueFd {
-public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd& operator=(UniqueFd&&) = delete;
-
-  int get() const { return fd_; }
-  // Closes now and says whether the close worked: some file systems only report a failed
-  // write there.
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-  int fd_;
-};
 
 // The directory and every missing parent, private to the user. Failures are not examined here:
 // whatever stands at the path afterwards is judged when it is opened.
@@ -77,17 +58,6 @@ std::variant<UniqueFd, StagingError> openStagingDirectory(const std::string& pat
   return directory;
 }
 
-std::optional<StagingError> writeAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errnoError("couldn't write " + path, errno);
-    if (written == 0) return StagingError{"couldn't write " + path + ": nothing was written"};
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return std::nullopt;
-}
-
 // Writes the side file and closes it. No fsync: the file is read moments later by the
 // application on this machine, through the same page cache, and is worthless after a crash;
 // flushing up to 64 MiB to the disk would only delay every capture that carries a DOM.
@@ -95,7 +65,7 @@ std::optional<StagingError> writeSideFile(int directory, const std::string& side
                                           const std::string& finalPath) {
   UniqueFd file(::openat(directory, sideName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (file.get() < 0) return errnoError("couldn't create a file for " + finalPath, errno);
-  if (auto failed = writeAll(file.get(), html, finalPath)) return failed;
+  if (!writeAll(file.get(), html)) return errnoError("couldn't write " + finalPath, errno);
   if (!file.close()) return errnoError("couldn't write " + finalPath, errno);
   return std::nullopt;
 }

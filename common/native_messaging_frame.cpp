@@ -1,5 +1,7 @@
 #include "common/native_messaging_frame.h"
 
+#include "common/file_descriptor.h"
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -25,19 +27,6 @@ FillResult fill(int fd, char* into, std::size_t want, std::size_t& got) {
     }
   }
   return FillResult::Full;
-}
-
-bool writeAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = ::write(fd, bytes, size);
-    if (count > 0) {
-      bytes += count;
-      size -= static_cast<std::size_t>(count);
-    } else if (count < 0 && errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -77,7 +66,7 @@ bool writeFrame(int fd, std::string_view body) {
   const auto length = static_cast<std::uint32_t>(body.size());
   char header[4];
   std::memcpy(header, &length, sizeof header);
-  return writeAll(fd, header, sizeof header) && writeAll(fd, body.data(), body.size());
+  return writeAll(fd, std::string_view(header, sizeof header)) && writeAll(fd, body);
 }
 
 }  // namespace tessark

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_descriptor.h"
 #include "common/json_reader.h"
 #include "common/file_paths.h"
 #include "registration/host_manifest.h"
@@ -15,33 +16,6 @@
 namespace tessark::registration {
 
 namespace {
-
-class FileDescriptor {
-public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { reset(); }
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
-private:
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
-};
 
 std::string systemError(std::string_view what, const std::string& path, int error) {
   return std::string(what) + " " + path + ": " + std::strerror(error);
@@ -65,7 +39,7 @@ bool isSymbolicLinkAt(int directory, const std::string& name) {
 }
 
 struct OpenedDirectory {
-  FileDescriptor fd;
+  UniqueFd fd;
   std::string error;
 };
 
@@ -77,7 +51,7 @@ OpenedDirectory openStep(int parent, const std::string& name, bool last, const s
   bool created = false;
   if (fd < 0 && errno == ENOENT) {
     if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
-      return {FileDescriptor(), systemError("cannot create", shownPath, errno)};
+      return {UniqueFd(), systemError("cannot create", shownPath, errno)};
     }
     created = true;
     fd = ::openat(parent, name.c_str(), flags);
@@ -85,19 +59,19 @@ OpenedDirectory openStep(int parent, const std::string& name, bool last, const s
   if (fd < 0) {
     const int error = errno;
     if (last && isSymbolicLinkAt(parent, name)) {
-      return {FileDescriptor(), shownPath + " is a symbolic link; refusing to write through it"};
+      return {UniqueFd(), shownPath + " is a symbolic link; refusing to write through it"};
     }
-    return {FileDescriptor(), systemError("cannot open", shownPath, error)};
+    return {UniqueFd(), systemError("cannot open", shownPath, error)};
   }
   // Against a restrictive umask: a system-wide manifest must stay readable by every user.
   if (created) ::fchmod(fd, 0755);
-  return {FileDescriptor(fd), {}};
+  return {UniqueFd(fd), {}};
 }
 
 OpenedDirectory openOrCreateDirectory(const std::string& path) {
   const std::vector<std::string> components = pathComponents(path);
-  OpenedDirectory current{FileDescriptor(::open(path.starts_with('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), {}};
-  if (!current.fd.valid()) return {FileDescriptor(), systemError("cannot open", path, errno)};
+  OpenedDirectory current{UniqueFd(::open(path.starts_with('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), {}};
+  if (!current.fd.valid()) return {UniqueFd(), systemError("cannot open", path, errno)};
   std::string shown = path.starts_with('/') ? "" : ".";
   for (std::size_t index = 0; index < components.size(); ++index) {
     shown += "/" + components[index];
@@ -108,18 +82,8 @@ OpenedDirectory openOrCreateDirectory(const std::string& path) {
   return current;
 }
 
-bool writeWhole(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 struct SideFile {
-  FileDescriptor fd;
+  UniqueFd fd;
   std::string name;
 };
 
@@ -130,7 +94,7 @@ std::optional<SideFile> createSideFile(int directory, const std::string& fileNam
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = "." + fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     const int fd = ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) return SideFile{FileDescriptor(fd), name};
+    if (fd >= 0) return SideFile{UniqueFd(fd), name};
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
@@ -165,7 +129,7 @@ ManifestFile readOpenedManifest(int fd) {
     if (errno == ENOENT) return {ManifestFileStatus::Absent, {}};
     return {errno == ELOOP ? ManifestFileStatus::NotAFile : ManifestFileStatus::Unreadable, {}};
   }
-  FileDescriptor file(fd);
+  UniqueFd file(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return {ManifestFileStatus::Unreadable, {}};
   if (!S_ISREG(info.st_mode)) return {ManifestFileStatus::NotAFile, {}};
@@ -188,10 +152,10 @@ std::optional<std::string> writeManifestFile(const std::string& directory, const
   std::optional<SideFile> side = createSideFile(dir, fileName);
   if (!side) return systemError("cannot create a file in", directory, errno);
   // The mode is set explicitly so that a restrictive umask can't hide a system-wide manifest.
-  const bool complete = ::fchmod(side->fd.get(), 0644) == 0 && writeWhole(side->fd.get(), content) &&
+  const bool complete = ::fchmod(side->fd.get(), 0644) == 0 && writeAll(side->fd.get(), content) &&
                         ::fsync(side->fd.get()) == 0;
   const int writeError = errno;
-  side->fd = FileDescriptor();
+  static_cast<void>(side->fd.close());
   if (!complete) {
     ::unlinkat(dir, side->name.c_str(), 0);
     return systemError("cannot write", joinPath(directory, side->name), writeError);
@@ -211,7 +175,7 @@ ManifestFile readManifestFile(const std::string& path) {
 
 Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName) {
   const std::string target = joinPath(directory, fileName);
-  FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!dir.valid()) {
     if (errno == ENOENT) return {RemovalStatus::Absent, {}};
     if (errno == ELOOP || errno == ENOTDIR) {

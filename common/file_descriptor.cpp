@@ -1,0 +1,35 @@
+#include "common/file_descriptor.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace tessark {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    static_cast<void>(close());
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+bool UniqueFd::close() {
+  if (fd_ < 0) return true;
+  return ::close(std::exchange(fd_, -1)) == 0;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace tessark

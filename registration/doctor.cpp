@@ -197,19 +197,24 @@ std::string orList(const std::vector<std::string>& items) {
   return text;
 }
 
+struct FoundManifest {
+  std::string path;
+  ManifestFile file;
+};
+
 // The first manifest present, as browsers pick it: a broken per-user manifest hides a good
-// system-wide one.
-std::optional<std::string> findManifest(const BrowserToCheck& browser, const std::string& fileName) {
+// system-wide one. Kept as read, so it is judged by the same bytes that decided it was there.
+std::optional<FoundManifest> findManifest(const BrowserToCheck& browser, const std::string& fileName) {
   for (const std::string& directory : browser.directories) {
-    const std::string path = joinPath(directory, fileName);
-    if (readManifestFile(path).status != ManifestFileStatus::Absent) return path;
+    std::string path = joinPath(directory, fileName);
+    ManifestFile file = readManifestFile(path);
+    if (file.status != ManifestFileStatus::Absent) return FoundManifest{std::move(path), std::move(file)};
   }
   return std::nullopt;
 }
 
-std::optional<JsonObject> readManifest(const std::string& path, std::vector<Finding>& findings,
+std::optional<JsonObject> readManifest(const ManifestFile& file, std::vector<Finding>& findings,
                                        const std::string& command) {
-  const ManifestFile file = readManifestFile(path);
   if (file.status != ManifestFileStatus::Read) {
     findings.push_back(problem("the manifest cannot be read as a file", run(command)));
     return std::nullopt;
@@ -227,8 +232,8 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
   BrowserReport report{browser.browser, {}, {}, false};
   const std::string command = request.registerCommand ? request.registerCommand(browser.browser) : std::string();
   const BrowserFamily family = familyOf(browser.browser);
-  const std::optional<std::string> path = findManifest(browser, manifestFileName(request.hostName));
-  if (!path) {
+  const std::optional<FoundManifest> found = findManifest(browser, manifestFileName(request.hostName));
+  if (!found) {
     std::vector<std::string> places;
     for (const std::string& directory : browser.directories) {
       places.push_back(joinPath(directory, manifestFileName(request.hostName)));
@@ -236,15 +241,15 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
     report.findings.push_back(problem("no manifest: looked for " + orList(places), run(command)));
     return report;
   }
-  report.manifestPath = *path;
-  const std::optional<JsonObject> manifest = readManifest(*path, report.findings, command);
+  report.manifestPath = found->path;
+  const std::optional<JsonObject> manifest = readManifest(found->file, report.findings, command);
   if (!manifest) return report;
   for (Finding& finding : inspectManifest(family, *manifest, request.hostName, request.expectedIds, command)) {
     report.findings.push_back(std::move(finding));
   }
   const std::string program(textMember(*manifest, "path"));
   if (program.starts_with('/') && inspectProgram(program, command, report.findings)) {
-    const ProbeResult probe = probeHost(program, probeArguments(family, *path, *manifest), kProbeRequest, request.probeTimeout);
+    const ProbeResult probe = probeHost(program, probeArguments(family, found->path, *manifest), kProbeRequest, request.probeTimeout);
     report.findings.push_back(probeFinding(probe, request.probeTimeout));
   }
   report.ready = !anyProblem(report.findings);

@@ -4,8 +4,9 @@
 #   --with-tests  also what the test suite needs
 #   --with-fuzz   also what scripts/fuzz.sh needs (clang with libFuzzer and the sanitizer runtimes)
 #   --with-bench  also what bench/run.sh needs (hyperfine for timings, GNU time for peak memory)
-#   --with-browser  also what the browser test needs: Debian's headless-capable Chromium, Node.js
-#                   and npm (Playwright itself comes from tests/browser's lock file)
+#   --with-browser  also what the browser tests need: Debian's headless-capable Chromium and
+#                   Firefox ESR, zip for the Firefox test add-on, Node.js and npm (Playwright
+#                   itself comes from tests/browser's lock file)
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev)
@@ -15,7 +16,7 @@ for option in "$@"; do
     --with-fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --with-bench) packages+=(hyperfine time) ;;
     --with-browser)
-      packages+=(chromium)
+      packages+=(chromium firefox-esr zip)
       # Node.js may come from elsewhere than Debian (with npm inside it): only add what's absent.
       command -v node >/dev/null || packages+=(nodejs)
       command -v npm >/dev/null || packages+=(npm)

@@ -1,0 +1,57 @@
+# The Debian package: `cpack -G DEB` in the build folder makes
+# tessark-browser-bridge_<version>_<arch>.deb from what `cmake --install` puts under /usr, so
+# every program an install(TARGETS ...) rule declares is in it. No maintainer script registers
+# the host with a browser: that needs the extension ids, which only the user knows, so the
+# description says how to run the setup tool instead.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+set(TESSARK_PACKAGE_NAME tessark-browser-bridge)
+set(TESSARK_PACKAGE_MAINTAINER "Zentravik <tessark@zentravik.com>" CACHE STRING
+  "Maintainer field of the Debian package")
+set(TESSARK_PACKAGE_DOC_DIR share/doc/${TESSARK_PACKAGE_NAME})
+
+# Debian wants the copyright file and a compressed changelog beside the documentation.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+execute_process(COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/packaging/changelog
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+                COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md
+              ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+              ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${TESSARK_PACKAGE_DOC_DIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${TESSARK_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${TESSARK_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "browser bridge of the Tessark screenshot application")
+set(CPACK_PACKAGE_DESCRIPTION [=[Lets a browser extension hand page captures to the Tessark screenshot
+application and read its viewport presets: TessarkNativeHost, the
+native-messaging host that Chrome, Chromium, Microsoft Edge, Brave, Vivaldi and
+Firefox start for each message; TessarkExtension, which answers the same
+messages over a long-lived port; and tessark-native-host-setup, which registers
+them with browsers and says what keeps a browser from reaching them.
+
+Installing the package registers nothing, since the extension ids come from
+the extensions themselves. Register for the current user (or system-wide as
+root, with --system) and check the result with:
+  tessark-native-host-setup register --extension-id <extension id>
+  tessark-native-host-setup doctor
+Remove those registrations with tessark-native-host-setup unregister before
+removing the package: they are files of the user's, left in place.]=])
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# GIO is loaded with dlopen() when a capture is opened, so the library scan cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglib2.0-0")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)

@@ -4,6 +4,7 @@
 #   --with-tests  also what the test suite needs
 #   --with-fuzz   also what scripts/fuzz.sh needs (clang with libFuzzer and the sanitizer runtimes)
 #   --with-bench  also what bench/run.sh needs (hyperfine for timings, GNU time for peak memory)
+#   --with-package  also what scripts/package-check.sh needs (dpkg-shlibdeps for CPack, lintian)
 #   --with-browser  also what the browser tests need: Debian's headless-capable Chromium and
 #                   Firefox ESR, zip for the Firefox test add-on, Node.js and npm (Playwright
 #                   itself comes from tests/browser's lock file)
@@ -15,6 +16,7 @@ for option in "$@"; do
     --with-tests) packages+=(googletest libgtest-dev) ;;
     --with-fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --with-bench) packages+=(hyperfine time) ;;
+    --with-package) packages+=(dpkg-dev lintian) ;;
     --with-browser)
       packages+=(chromium firefox-esr zip)
       # Node.js may come from elsewhere than Debian (with npm inside it): only add what's absent.

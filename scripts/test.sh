@@ -3,7 +3,7 @@
 # shipped, once under AddressSanitizer and UndefinedBehaviorSanitizer (every test, the ones that
 # run the built programs as processes included). Then runs each fuzz target for a short while.
 # The first run also drives the built programs from Debian's Chromium through a test extension
-# (tests/browser).
+# (tests/browser), and builds the Debian package and checks it installs, works and purges cleanly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +17,9 @@ echo "== build and test"
 cmake -S . -B build -DTESSARK_WERROR="$werror" -DTESSARK_BROWSER_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+
+echo "== Debian package: build, lint, install, register, purge (as root only)"
+scripts/package-check.sh build
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTESSARK_SANITIZE=ON -DTESSARK_WERROR="$werror" >/dev/null

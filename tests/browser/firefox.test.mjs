@@ -249,8 +249,10 @@ async function endFirefox() {
   clearTimeout(killer);
 }
 
-// A test run that dies before after() runs must still not leave Firefox behind.
+// A test run that ends before after() runs (a crash, ctest's timeout, Ctrl-C) must still not
+// leave Firefox behind.
 process.on('exit', () => { if (firefox && firefox.exitCode === null) firefox.kill('SIGKILL'); });
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
 
 before(async () => {
   if (fs.existsSync(hostSnapshotPath)) fs.renameSync(hostSnapshotPath, savedSnapshotPath);

@@ -6,6 +6,8 @@
 #   --with-bench  also what bench/run.sh needs (hyperfine for timings, GNU time for peak memory)
 #   --with-browser  also what the browser test needs: Debian's headless-capable Chromium, Node.js
 #                   and npm (Playwright itself comes from tests/browser's lock file)
+#   --with-objc   also what checking the macOS layer needs (TESSARK_OBJC_CHECKS): clang, GNUstep's
+#                 Foundation with GCC's Objective-C runtime headers, and Python for the plist check
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev)
@@ -14,6 +16,7 @@ for option in "$@"; do
     --with-tests) packages+=(googletest libgtest-dev) ;;
     --with-fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --with-bench) packages+=(hyperfine time) ;;
+    --with-objc) packages+=(clang libgnustep-base-dev gnustep-make libobjc-12-dev python3) ;;
     --with-browser)
       packages+=(chromium)
       # Node.js may come from elsewhere than Debian (with npm inside it): only add what's absent.

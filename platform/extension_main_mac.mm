@@ -59,8 +59,9 @@ id foundationFromJson(const JsonValue& value) {
   if (!text) return nil;
   NSData* data = [NSData dataWithBytes:text->data() length:text->size()];
   id parsed = [NSJSONSerialization JSONObjectWithData:data options:0 error:nullptr];
-  if (![parsed isKindOfClass:[NSArray class]] || [parsed count] != 1) return nil;
-  return [parsed objectAtIndex:0];
+  if (![parsed isKindOfClass:[NSArray class]]) return nil;
+  NSArray* array = parsed;
+  return array.count == 1 ? [array objectAtIndex:0] : nil;
 }
 
 // Every input item keeps its place, so that the handler's "first item" is the host's first item;

@@ -27,10 +27,10 @@ public:
         completion();  // nothing can be opened, so there is nothing to wait for
         return;
       }
-      NSWorkspaceOpenConfiguration* open = [NSWorkspaceOpenConfiguration configuration];
-      open.activates = configuration.activates ? YES : NO;
+      NSWorkspaceOpenConfiguration* workspaceConfiguration = [NSWorkspaceOpenConfiguration configuration];
+      workspaceConfiguration.activates = configuration.activates ? YES : NO;
       [[NSWorkspace sharedWorkspace] openURL:target
-                               configuration:open
+                               configuration:workspaceConfiguration
                            completionHandler:^(NSRunningApplication*, NSError*) { completion(); }];
     }
   }

@@ -3,10 +3,18 @@
 add_library(tessark_options INTERFACE)
 target_compile_options(tessark_options INTERFACE
   -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor -Wpedantic)
+if(APPLE)
+  # The Objective-C++ is written to be right with and without ARC; on Apple it gets ARC.
+  target_compile_options(tessark_options INTERFACE $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>)
+endif()
 if(TESSARK_WERROR)
   target_compile_options(tessark_options INTERFACE -Werror)
 endif()
-target_link_options(tessark_options INTERFACE -Wl,-z,relro -Wl,-z,now)
+if(NOT APPLE)
+  # Apple's linker has no -z options. Programs for macOS 12 and later use chained fixups: they are
+  # bound in full at launch and their constant data is made read-only, as relro and now ask for.
+  target_link_options(tessark_options INTERFACE -Wl,-z,relro -Wl,-z,now)
+endif()
 
 if(TESSARK_SANITIZE)
   # Applied globally so that tests and libraries agree on the runtime.
@@ -22,4 +30,28 @@ if(TESSARK_FUZZ)
   # add libFuzzer's main when they link.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(APPLE)
+  # Signs a program after every build, with the hardened runtime: ad hoc ("-") unless an identity
+  # is given. A BUNDLE is signed as a whole directory, which seals its Info.plist too.
+  set(TESSARK_CODESIGN_IDENTITY "-" CACHE STRING "codesign identity for the programs; \"-\" signs ad hoc")
+  function(tessark_codesign target)
+    cmake_parse_arguments(PARSE_ARGV 1 sign "BUNDLE" "IDENTIFIER;ENTITLEMENTS" "")
+    set(arguments --force --options runtime --sign "${TESSARK_CODESIGN_IDENTITY}")
+    if(NOT TESSARK_CODESIGN_IDENTITY STREQUAL "-")
+      list(APPEND arguments --timestamp)
+    endif()
+    if(sign_IDENTIFIER)
+      list(APPEND arguments --identifier "${sign_IDENTIFIER}")
+    endif()
+    if(sign_ENTITLEMENTS)
+      list(APPEND arguments --entitlements "${sign_ENTITLEMENTS}")
+    endif()
+    set(path "$<TARGET_FILE:${target}>")
+    if(sign_BUNDLE)
+      set(path "$<TARGET_BUNDLE_DIR:${target}>")
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD COMMAND codesign ${arguments} "${path}" VERBATIM)
+  endfunction()
 endif()

@@ -1,10 +1,11 @@
 #include "common/json_reader.h"
 
 #include <simdjson.h>
-#include <sys/mman.h>
 
 #include <string>
 #include <unordered_map>
+
+#include "platform/memory_pages.h"
 
 namespace tessark {
 
@@ -136,7 +137,7 @@ void populateUpToHugePageBoundary(void* begin, std::size_t size) {
   if (begin == nullptr || size < kHugePageThreshold) return;
   const auto start = reinterpret_cast<std::uintptr_t>(begin) / 4096 * 4096;
   const std::uintptr_t boundary = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-  if (boundary > start) ::madvise(reinterpret_cast<void*>(start), boundary - start, MADV_POPULATE_WRITE);
+  if (boundary > start) prefaultForWriting(reinterpret_cast<void*>(start), boundary - start);
 }
 
 // The parser's document buffers, sized from the input: string storage of 5/3 of it, the tape at

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sys/mman.h>
 
+#include "platform/memory_pages.h"
+
 namespace tessark {
 
 namespace {
@@ -37,8 +39,7 @@ void adviseHugePages(void* begin, std::size_t size) {
   const auto start = reinterpret_cast<std::uintptr_t>(begin);
   const std::uintptr_t first = roundUp(start, kHugePageBytes);
   const std::uintptr_t last = (start + size) / kHugePageBytes * kHugePageBytes;
-  // A refusal (no THP in this kernel, say) leaves ordinary pages, which work just the same.
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  if (last > first) requestHugePages(reinterpret_cast<void*>(first), last - first);
 }
 
 void PaddedBufferRelease::operator()(char* bytes) const {

@@ -32,6 +32,13 @@ using PrincipalClassFactory = std::function<std::unique_ptr<ExtensionRequestHand
 //   zero or oversized length, input ending inside a frame, a read error) ends it with status 1,
 //   as does a reply that cannot be written; nothing more is written in either case, and every
 //   earlier reply is already out whole.
+//
+// On macOS the host is the system's: the factory is kept and the process goes to NSExtensionMain,
+// which makes the principal class the bundle's Info.plist names (SafariWebExtensionHandler, our
+// Objective-C class) for Safari's messages. That class maps each NSExtensionContext onto an
+// ExtensionContext, has a fresh principal from the factory handle it, and completes Safari's
+// request exactly once with the items of the first completion, or with one bare item when there
+// was none.
 int extensionMain(int argc, char** argv, const PrincipalClassFactory& makePrincipal);
 
 }  // namespace tessark

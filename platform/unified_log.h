@@ -12,15 +12,19 @@ namespace tessark {
 
 class UnifiedLog {
 public:
-  UnifiedLog(std::string subsystem, std::string category)
-      : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+  // Where the system keeps a handle of its own (macOS's os_log_t), it is made here, once per
+  // UnifiedLog, and never released.
+  UnifiedLog(std::string subsystem, std::string category);
 
   const std::string& subsystem() const { return subsystem_; }
   const std::string& category() const { return category_; }
+  // The system's handle, for the sink; null where the system has none.
+  void* systemHandle() const { return systemHandle_; }
 
 private:
   std::string subsystem_;
   std::string category_;
+  void* systemHandle_ = nullptr;
 };
 
 enum class LogType { Default, Info, Debug, Error, Fault };

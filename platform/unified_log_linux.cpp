@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tessark {
 
@@ -61,6 +62,10 @@ void sendDatagram(const std::string& socketPath, const std::string& datagram) {
 }
 
 }  // namespace
+
+// Syslog has no handle: each entry names its subsystem and category itself.
+UnifiedLog::UnifiedLog(std::string subsystem, std::string category)
+    : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
 
 SyslogUnifiedLogSink::SyslogUnifiedLogSink(std::string socketPath) : socketPath_(std::move(socketPath)) {}
 

@@ -3,18 +3,19 @@
 # shipped, once under AddressSanitizer and UndefinedBehaviorSanitizer (every test, the ones that
 # run the built programs as processes included). Then runs each fuzz target for a short while.
 # The first run also drives the built programs from Debian's Chromium through a test extension
-# (tests/browser), and builds the Debian package and checks it installs, works and purges cleanly.
+# (tests/browser), checks the macOS layer against GNUstep's Foundation (tests/objc), and builds
+# the Debian package and checks it installs, works and purges cleanly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-dependencies.sh --with-tests --with-browser
+scripts/install-dependencies.sh --with-tests --with-browser --with-objc
 
 werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 jobs=$(nproc)
 
 echo "== build and test"
-cmake -S . -B build -DTESSARK_WERROR="$werror" -DTESSARK_BROWSER_TESTS=ON >/dev/null
+cmake -S . -B build -DTESSARK_WERROR="$werror" -DTESSARK_BROWSER_TESTS=ON -DTESSARK_OBJC_CHECKS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 

@@ -6,6 +6,7 @@
 
 #include "host/framing.h"
 #include "tests/support/frames.h"
+#include "tests/support/pipe.h"
 
 namespace tessark::host {
 namespace {
@@ -17,7 +18,7 @@ class FedPipe {
 public:
   explicit FedPipe(std::string input) : input_(std::move(input)) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) std::abort();
+    if (!test::makeCloseOnExecPipe(fds)) std::abort();
     readFd_ = fds[0];
     writeFd_ = fds[1];
     writer_ = std::thread([this] {

@@ -1,5 +1,7 @@
 #include "tests/support/process.h"
 
+#include "tests/support/pipe.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -33,7 +35,7 @@ std::vector<std::string> buildEnvironment(const ProcessOptions& options) {
 }
 
 void makePipe(int fds[2]) {
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (!makeCloseOnExecPipe(fds)) throw std::runtime_error("pipe failed");
 }
 
 }  // namespace

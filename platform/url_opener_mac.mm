@@ -1,0 +1,47 @@
+#include "platform/url_opener.h"
+
+#import <AppKit/AppKit.h>
+#import <Foundation/Foundation.h>
+
+namespace tessark {
+
+namespace {
+
+// Text that is not a URL as it stands gives no URL: it is not percent-encoded into another one,
+// so what reaches the application is exactly the text that was composed.
+NSURL* urlFrom(const std::string& text) {
+  NSString* string = [NSString stringWithUTF8String:text.c_str()];
+  if (string == nil) return nil;
+  return [NSURL URLWithString:string encodingInvalidCharacters:NO];
+}
+
+class WorkspaceUrlOpener final : public UrlOpener {
+public:
+  // The workspace reports on a queue of its own; the completion is carried there by the block,
+  // which holds its own copy of it, so a report after the caller stopped waiting is harmless.
+  void open(const std::string& url, const OpenConfiguration& configuration,
+            std::function<void()> completion) override {
+    @autoreleasepool {
+      NSURL* target = urlFrom(url);
+      if (target == nil) {
+        completion();  // nothing can be opened, so there is nothing to wait for
+        return;
+      }
+      NSWorkspaceOpenConfiguration* workspaceConfiguration = [NSWorkspaceOpenConfiguration configuration];
+      workspaceConfiguration.activates = configuration.activates ? YES : NO;
+      [[NSWorkspace sharedWorkspace] openURL:target
+                               configuration:workspaceConfiguration
+                           completionHandler:^(NSRunningApplication*, NSError*) { completion(); }];
+    }
+  }
+};
+
+}  // namespace
+
+UrlOpener& systemUrlOpener() {
+  // Never destroyed, so it stays usable for as long as any thread of the process runs.
+  static WorkspaceUrlOpener* const opener = new WorkspaceUrlOpener;
+  return *opener;
+}
+
+}  // namespace tessark

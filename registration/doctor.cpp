@@ -11,6 +11,8 @@
 #include "registration/host_probe.h"
 #include "registration/identifiers.h"
 #include "registration/manifest_files.h"
+#include "registration/printable_text.h"
+#include "registration/program_ownership.h"
 
 namespace tessark::registration {
 
@@ -188,6 +190,26 @@ bool anyProblem(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) { return finding.problem; });
 }
 
+bool anyNotChecked(const std::vector<Finding>& findings) {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) { return finding.notChecked; });
+}
+
+// The program the probe may start, or absent with a finding that says why it is not started.
+// As root, a program someone else can change would run with root's privileges.
+std::optional<std::string> programToProbe(const std::string& program, const DoctorRequest& request,
+                                          std::vector<Finding>& findings) {
+  if (!request.probeOnlyRootOnlyPrograms) return program;
+  RootOnlyProgram checked = rootOnlyProgram(program);
+  if (!checked.path.empty()) return std::move(checked.path);
+  findings.push_back({false,
+                      "the host was not started to see that it answers: running as root, the doctor starts only "
+                      "programs that root alone can change, and " + checked.reason,
+                      "run the doctor as the user whose browser starts the host: "
+                      "sudo -u <that user> tessark-native-host-setup doctor",
+                      true});
+  return std::nullopt;
+}
+
 std::string orList(const std::vector<std::string>& items) {
   std::string text;
   for (std::size_t index = 0; index < items.size(); ++index) {
@@ -249,10 +271,12 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
   }
   const std::string program(textMember(*manifest, "path"));
   if (program.starts_with('/') && inspectProgram(program, command, report.findings)) {
-    const ProbeResult probe = probeHost(program, probeArguments(family, found->path, *manifest), kProbeRequest, request.probeTimeout);
-    report.findings.push_back(probeFinding(probe, request.probeTimeout));
+    if (const std::optional<std::string> toRun = programToProbe(program, request, report.findings)) {
+      const ProbeResult probe = probeHost(*toRun, probeArguments(family, found->path, *manifest), kProbeRequest, request.probeTimeout);
+      report.findings.push_back(probeFinding(probe, request.probeTimeout));
+    }
   }
-  report.ready = !anyProblem(report.findings);
+  report.ready = !anyProblem(report.findings) && !anyNotChecked(report.findings);
   return report;
 }
 
@@ -274,10 +298,17 @@ Finding schemeFinding(const SchemeHandler& handler) {
   return ok(scheme + " handler: not checked on this system");
 }
 
+std::string_view label(const Finding& finding) {
+  if (finding.problem) return "  problem: ";
+  return finding.notChecked ? "  not checked: " : "  ok: ";
+}
+
 void appendFindings(std::string& text, const std::vector<Finding>& findings) {
   for (const Finding& finding : findings) {
-    text += (finding.problem ? "  problem: " : "  ok: ") + finding.text + "\n";
-    if (finding.problem && !finding.fix.empty()) text += "    fix: " + finding.fix + "\n";
+    text += std::string(label(finding)) + printableText(finding.text) + "\n";
+    if (finding.fix.empty()) continue;
+    if (finding.problem) text += "    fix: " + printableText(finding.fix) + "\n";
+    else if (finding.notChecked) text += "    to check it: " + printableText(finding.fix) + "\n";
   }
 }
 
@@ -301,7 +332,7 @@ std::string formatReport(const DoctorReport& report) {
   std::vector<std::string> ready;
   for (const BrowserReport& browser : report.browsers) {
     text += std::string(displayName(browser.browser)) + ": " +
-            (browser.manifestPath.empty() ? std::string("no manifest") : browser.manifestPath) + "\n";
+            (browser.manifestPath.empty() ? std::string("no manifest") : printableText(browser.manifestPath)) + "\n";
     appendFindings(text, browser.findings);
     if (browser.ready) ready.emplace_back(displayName(browser.browser));
   }

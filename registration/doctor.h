@@ -16,7 +16,8 @@ namespace tessark::registration {
 struct Finding {
   bool problem = false;
   std::string text;
-  std::string fix;  // what to do about a problem
+  std::string fix;          // what to do about a problem, or how to check what was not checked
+  bool notChecked = false;  // a check that was not made, and why; the browser is not counted ready
 };
 
 // What the browser's manifest itself gets wrong, apart from its program: name, description,
@@ -37,6 +38,9 @@ struct DoctorRequest {
   std::vector<std::string> expectedIds;
   std::function<std::string(Browser)> registerCommand;  // the command that registers for a browser
   std::chrono::milliseconds probeTimeout{5000};
+  // Set when running as root: only a program that root alone can change is started (see
+  // rootOnlyProgram); any other is reported as not checked.
+  bool probeOnlyRootOnlyPrograms = false;
 };
 
 struct BrowserReport {
@@ -57,6 +61,8 @@ struct DoctorReport {
 
 DoctorReport runDoctor(const DoctorRequest& request);
 
+// The report for a terminal. Everything that came from a manifest, a file or the host is shown
+// with its control characters escaped (see printableText), so none of it can drive the terminal.
 std::string formatReport(const DoctorReport& report);
 
 }  // namespace tessark::registration

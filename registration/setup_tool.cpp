@@ -267,6 +267,7 @@ int doctor(const Invocation& invocation, const ToolEnvironment& environment, std
   request.hostName = invocation.hostName;
   request.expectedIds = invocation.extensionIds;
   request.registerCommand = [&invocation](Browser browser) { return registerCommandFor(invocation, browser); };
+  request.probeOnlyRootOnlyPrograms = ::geteuid() == 0;
   const DoctorReport report = runDoctor(request);
   out << formatReport(report);
   return report.healthy() ? 0 : 1;

@@ -8,7 +8,7 @@
 #                   and npm (Playwright itself comes from tests/browser's lock file)
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev)
+packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev libcli11-dev)
 for option in "$@"; do
   case "$option" in
     --with-tests) packages+=(googletest libgtest-dev) ;;

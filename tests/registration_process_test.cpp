@@ -90,6 +90,30 @@ TEST_F(SetupCommand, RefusesToRegisterWithoutAUsableExtensionId) {
   EXPECT_TRUE(std::filesystem::is_empty(home_.path())) << "a refused registration wrote something";
 }
 
+TEST_F(SetupCommand, AnswersHelpVersionAndUsageErrorsWithTheirStatuses) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;  // the start of standard output
+    std::string errors;  // the start of standard error
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "tessark-native-host-setup ", ""},
+      {{"help"}, 0, "Usage: tessark-native-host-setup COMMAND [OPTIONS]", ""},
+      {{"help", "register"}, 0, "Usage: tessark-native-host-setup register [OPTIONS]", ""},
+      {{"doctor", "--help"}, 0, "Usage: tessark-native-host-setup doctor [OPTIONS]", ""},
+      {{"doctor", "--bogus"}, 2, "", "tessark-native-host-setup: unknown option \"--bogus\"\n\nUsage:"},
+      {{}, 2, "", "tessark-native-host-setup: no command given"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run(c.arguments);
+    const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
+    EXPECT_EQ(result.exitStatus, c.status) << shown;
+    EXPECT_EQ(result.output.rfind(c.output, 0), 0u) << shown << ": " << result.output;
+    EXPECT_EQ(result.errors.rfind(c.errors, 0), 0u) << shown << ": " << result.errors;
+  }
+}
+
 TEST_F(SetupCommand, NamesTheHostInstalledBesideItByDefault) {
   // An installed layout: the command and the host side by side in one bin folder.
   test::TempDir prefix;

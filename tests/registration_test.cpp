@@ -15,6 +15,7 @@
 
 #include "common/json_reader.h"
 #include "registration/browsers.h"
+#include "registration/command_line.h"
 #include "registration/doctor.h"
 #include "registration/host_manifest.h"
 #include "registration/identifiers.h"
@@ -458,6 +459,102 @@ TEST(ManifestFilesAsRoot, FollowNoLinkBelowAnotherUsersFolder) {
     EXPECT_EQ(info.st_uid, kUser) << c.name;
     ASSERT_EQ(::stat((home + "/.config/chromium").c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, kUser) << c.name;
+  }
+}
+
+
+// The command line: each option in both spellings, the later of two options winning, and the
+// usage errors with the words they have always had.
+TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
+  const std::vector<std::string> spaced{"register", "--browser", "firefox", "--extension-id", kFirefoxId,
+                                        "--home", "/home/ana", "--name", "com.zentravik.tessark.extension",
+                                        "--host-path", "/opt/t/TessarkExtension", "--system"};
+  const std::vector<std::string> joined{"register", "--browser=firefox", std::string("--extension-id=") + kFirefoxId,
+                                        "--home=/home/ana", "--name=com.zentravik.tessark.extension",
+                                        "--host-path=/opt/t/TessarkExtension", "--system"};
+  for (const auto& arguments : {spaced, joined}) {
+    const ParsedArguments parsed = parseArguments(arguments);
+    ASSERT_TRUE(parsed.invocation) << parsed.error;
+    const Invocation& invocation = *parsed.invocation;
+    EXPECT_EQ(invocation.command, Command::Register);
+    EXPECT_EQ(invocation.browser, Browser::Firefox);
+    EXPECT_EQ(invocation.extensionIds, std::vector<std::string>{kFirefoxId});
+    EXPECT_EQ(invocation.home, "/home/ana");
+    EXPECT_EQ(invocation.hostName, "com.zentravik.tessark.extension");
+    EXPECT_EQ(invocation.hostPath, "/opt/t/TessarkExtension");
+    EXPECT_EQ(invocation.scope, Scope::System);
+  }
+  const ParsedArguments manifestDirectory =
+      parseArguments({"doctor", "--browser=chromium", "--manifest-dir=/p/NativeMessagingHosts"});
+  ASSERT_TRUE(manifestDirectory.invocation) << manifestDirectory.error;
+  EXPECT_EQ(manifestDirectory.invocation->manifestDirectory, "/p/NativeMessagingHosts");
+}
+
+TEST(CommandLine, TheLaterOfTwoOptionsWinsAndIdsAddUp) {
+  const ParsedArguments parsed = parseArguments({"doctor", "--browser", "chrome", "--system", "--extension-id",
+                                                 kChromiumId, "--browser=all", "--user", "--extension-id", kFirefoxId});
+  ASSERT_TRUE(parsed.invocation) << parsed.error;
+  EXPECT_EQ(parsed.invocation->browser, std::nullopt);
+  EXPECT_EQ(parsed.invocation->scope, Scope::User);
+  EXPECT_EQ(parsed.invocation->extensionIds, (std::vector<std::string>{kChromiumId, kFirefoxId}));
+}
+
+TEST(CommandLine, AnswersHelpAndVersion) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Command command;
+    std::optional<Command> topic;
+  };
+  const Case cases[] = {
+      {{"help"}, Command::Help, std::nullopt},
+      {{"--help"}, Command::Help, std::nullopt},
+      {{"-h"}, Command::Help, std::nullopt},
+      {{"help", "doctor"}, Command::Help, Command::Doctor},
+      {{"register", "--help"}, Command::Help, Command::Register},
+      {{"unregister", "-h", "--bogus"}, Command::Help, Command::Unregister},
+      {{"--version"}, Command::Version, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const ParsedArguments parsed = parseArguments(c.arguments);
+    ASSERT_TRUE(parsed.invocation) << c.arguments.front() << ": " << parsed.error;
+    EXPECT_EQ(parsed.invocation->command, c.command) << c.arguments.front();
+    EXPECT_EQ(parsed.invocation->helpTopic, c.topic) << c.arguments.front();
+  }
+  // Each command's help lists the options it takes and no other.
+  EXPECT_NE(commandHelp(Command::Register).find("--host-path PATH"), std::string::npos);
+  EXPECT_EQ(commandHelp(Command::Doctor).find("--host-path"), std::string::npos);
+  EXPECT_EQ(commandHelp(Command::Unregister).find("--extension-id"), std::string::npos);
+  EXPECT_NE(commandHelp(Command::Doctor).find("Exit status:"), std::string::npos);
+}
+
+TEST(CommandLine, NamesEachUsageError) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"bogus"}, "unknown command \"bogus\""},
+      {{"--system", "doctor"}, "unknown command \"--system\""},
+      {{"help", "bogus"}, "unknown command \"bogus\""},
+      {{"doctor", "--bogus"}, "unknown option \"--bogus\""},
+      {{"doctor", "stray"}, "unknown option \"stray\""},
+      {{"doctor", "--host-path", "/x/TessarkNativeHost"}, "--host-path is for register only"},
+      {{"unregister", "--host-path=/x/TessarkNativeHost"}, "--host-path is for register only"},
+      {{"doctor", "--browser"}, "--browser needs a value"},
+      {{"doctor", "--home="}, "--home needs a value"},
+      {{"doctor", "--system=no"}, "--system takes no value"},
+      {{"doctor", "--browser=safari"}, "unknown browser \"safari\""},
+      {{"doctor", "--extension-id", "nope"}, "\"nope\" is not an extension id"},
+      {{"doctor", "--name", "Com.Tessark"}, "\"Com.Tessark\" is not a host name"},
+      {{"register", "--browser", "chrome"}, "register needs the id of the extension"},
+      {{"doctor", "--manifest-dir", "/p"}, "--manifest-dir needs one --browser"},
+      {{"doctor", "--browser", "chrome", "--manifest-dir", "/p", "--system"}, "--manifest-dir replaces"},
+  };
+  for (const Case& c : cases) {
+    const ParsedArguments parsed = parseArguments(c.arguments);
+    EXPECT_FALSE(parsed.invocation) << c.error;
+    EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << "expected \"" << c.error << "\", got \"" << parsed.error << "\"";
   }
 }
 

@@ -280,6 +280,33 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
   return report;
 }
 
+// What being sandboxed means for native messaging. Snap and Flatpak give each app folders of its
+// own under the home and confine what it may run, and the browsers' support for reaching a host
+// from there (through a desktop portal, or Flatpak's flatpak-spawn --host) varies by version and
+// desktop, hence the "may".
+Finding sandboxFinding(Browser browser, const SandboxedInstall& install) {
+  const std::string name(displayName(browser));
+  const bool snap = install.sandbox == Sandbox::Snap;
+  return {false,
+          name + " is installed as a " + (snap ? "Snap" : "Flatpak") + " (" + install.location + "). A browser in a " +
+              (snap ? "Snap" : "Flatpak") + " sandbox may look for host manifests only in its own folders under " +
+              install.confinedFolder + ", and cannot start a host outside its sandbox without a portal " +
+              (snap ? "(recent Snap browsers may have one: the desktop's WebExtensions portal)"
+                    : "(a Flatpak browser may instead run flatpak-spawn --host, if it is allowed to)") +
+              ", so it may never read the manifests checked here nor start the host they name",
+          "send the extension's message from that " + name + " and see whether the host answers; or use a " + name +
+              " installed from a distribution or vendor package, which reads the manifests checked here",
+          true};
+}
+
+void addSandboxFindings(BrowserReport& report, const DoctorRequest& request) {
+  if (!request.sandboxRoots) return;
+  for (const SandboxedInstall& install : findSandboxedInstalls(report.browser, *request.sandboxRoots)) {
+    report.findings.push_back(sandboxFinding(report.browser, install));
+    report.ready = false;
+  }
+}
+
 Finding schemeFinding(const SchemeHandler& handler) {
   const std::string scheme = std::string(kCaptureUrlScheme) + "://";
   switch (handler.status) {
@@ -321,7 +348,10 @@ bool DoctorReport::healthy() const {
 
 DoctorReport runDoctor(const DoctorRequest& request) {
   DoctorReport report;
-  for (const BrowserToCheck& browser : request.browsers) report.browsers.push_back(checkBrowser(browser, request));
+  for (const BrowserToCheck& browser : request.browsers) {
+    report.browsers.push_back(checkBrowser(browser, request));
+    addSandboxFindings(report.browsers.back(), request);
+  }
   report.schemeHandler = findSchemeHandler(kCaptureUrlScheme);
   report.schemeFinding = schemeFinding(report.schemeHandler);
   return report;

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/json_value.h"
 #include "registration/browsers.h"
+#include "registration/sandboxed_browsers.h"
 #include "registration/scheme_handler.h"
 
 namespace tessark::registration {
@@ -41,6 +43,10 @@ struct DoctorRequest {
   // Set when running as root: only a program that root alone can change is started (see
   // rootOnlyProgram); any other is reported as not checked.
   bool probeOnlyRootOnlyPrograms = false;
+  // Where to look for browsers installed as a Snap or Flatpak; absent: not looked for. A browser
+  // found there is not counted ready, since from outside its sandbox there is no telling whether
+  // it reaches the host.
+  std::optional<SandboxRoots> sandboxRoots;
 };
 
 struct BrowserReport {

@@ -171,6 +171,7 @@ int doctor(const Invocation& invocation, const ToolEnvironment& environment, std
   request.expectedIds = invocation.extensionIds;
   request.registerCommand = [&invocation](Browser browser) { return registerCommandFor(invocation, browser); };
   request.probeOnlyRootOnlyPrograms = ::geteuid() == 0;
+  if (currentOperatingSystem() == OperatingSystem::Linux) request.sandboxRoots = systemSandboxRoots(user.home);
   const DoctorReport report = runDoctor(request);
   out << formatReport(report);
   return report.healthy() ? 0 : 1;

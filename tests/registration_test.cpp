@@ -558,5 +558,55 @@ TEST(CommandLine, NamesEachUsageError) {
   }
 }
 
+
+// A browser installed as a Snap or Flatpak, under roots of the test's own, with a registration
+// that is otherwise in order.
+TEST(SandboxedBrowsers, AreNamedAndNotCountedReady) {
+  struct Case {
+    const char* name;
+    std::string installed;  // made under the test's roots; empty for none
+    std::string said;       // in the finding, after the roots' folder
+    std::string confined;   // the browser's own folder, under the home
+  };
+  const Case cases[] = {
+      {"not sandboxed", "", "", ""},
+      {"a Snap", "snap/bin/chromium", "Chromium is installed as a Snap (", "home/snap/chromium/"},
+      {"a system-wide Flatpak", "flatpak/org.chromium.Chromium", "Chromium is installed as a Flatpak (",
+       "home/.var/app/org.chromium.Chromium/"},
+      {"a per-user Flatpak", "home/.local/share/flatpak/app/org.chromium.Chromium", "Chromium is installed as a Flatpak (",
+       "home/.var/app/org.chromium.Chromium/"},
+      {"another browser's Flatpak", "flatpak/org.mozilla.firefox", "", ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const std::string hosts = dir.file("hosts");
+    const HostRegistration registration{kHostName, TESSARK_HOST_PATH, {kChromiumId}};
+    ASSERT_EQ(writeManifestFile(hosts, manifestFileName(kHostName), *manifestText(manifestFor(BrowserFamily::Chromium, registration))),
+              std::nullopt);
+    if (!c.installed.empty()) std::filesystem::create_directories(dir.file(c.installed));
+    DoctorRequest request;
+    request.browsers = {{Browser::Chromium, {hosts}}};
+    request.hostName = kHostName;
+    request.sandboxRoots = SandboxRoots{dir.file("snap/bin"), {dir.file("flatpak"), dir.file("home/.local/share/flatpak/app")},
+                                       dir.file("home")};
+    const DoctorReport report = runDoctor(request);
+    ASSERT_EQ(report.browsers.size(), 1u);
+    const BrowserReport& browser = report.browsers.front();
+    const auto sandboxed = std::find_if(browser.findings.begin(), browser.findings.end(), [](const Finding& finding) {
+      return finding.text.find("is installed as a") != std::string::npos;
+    });
+    if (c.said.empty()) {
+      EXPECT_TRUE(browser.ready) << c.name << "\n" << formatReport(report);
+      EXPECT_EQ(sandboxed, browser.findings.end()) << c.name;
+      continue;
+    }
+    EXPECT_FALSE(browser.ready) << c.name;
+    ASSERT_NE(sandboxed, browser.findings.end()) << c.name;
+    EXPECT_TRUE(sandboxed->notChecked) << c.name;
+    EXPECT_NE(sandboxed->text.find(c.said + dir.file(c.installed) + ")"), std::string::npos) << sandboxed->text;
+    EXPECT_NE(sandboxed->text.find("under " + dir.file(c.confined)), std::string::npos) << sandboxed->text;
+  }
+}
+
 }  // namespace
 }  // namespace tessark::registration

@@ -38,7 +38,7 @@ bool isSymbolicLinkAt(int directory, const std::string& name) {
   return ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
-// Who gets what is created below a folder that belongs to someone else than root.
+// Who gets what root creates below a folder that belongs to another user.
 struct Owner {
   uid_t uid = 0;
   gid_t gid = 0;

@@ -11,6 +11,8 @@
 #include "registration/host_probe.h"
 #include "registration/identifiers.h"
 #include "registration/manifest_files.h"
+#include "registration/printable_text.h"
+#include "registration/program_ownership.h"
 
 namespace tessark::registration {
 
@@ -188,6 +190,26 @@ bool anyProblem(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) { return finding.problem; });
 }
 
+bool anyNotChecked(const std::vector<Finding>& findings) {
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) { return finding.notChecked; });
+}
+
+// The program the probe may start, or absent with a finding that says why it is not started.
+// As root, a program someone else can change would run with root's privileges.
+std::optional<std::string> programToProbe(const std::string& program, const DoctorRequest& request,
+                                          std::vector<Finding>& findings) {
+  if (!request.probeOnlyRootOnlyPrograms) return program;
+  RootOnlyProgram checked = rootOnlyProgram(program);
+  if (!checked.path.empty()) return std::move(checked.path);
+  findings.push_back({false,
+                      "the host was not started to see that it answers: running as root, the doctor starts only "
+                      "programs that root alone can change, and " + checked.reason,
+                      "run the doctor as the user whose browser starts the host: "
+                      "sudo -u <that user> tessark-native-host-setup doctor",
+                      true});
+  return std::nullopt;
+}
+
 std::string orList(const std::vector<std::string>& items) {
   std::string text;
   for (std::size_t index = 0; index < items.size(); ++index) {
@@ -249,11 +271,40 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
   }
   const std::string program(textMember(*manifest, "path"));
   if (program.starts_with('/') && inspectProgram(program, command, report.findings)) {
-    const ProbeResult probe = probeHost(program, probeArguments(family, found->path, *manifest), kProbeRequest, request.probeTimeout);
-    report.findings.push_back(probeFinding(probe, request.probeTimeout));
+    if (const std::optional<std::string> toRun = programToProbe(program, request, report.findings)) {
+      const ProbeResult probe = probeHost(*toRun, probeArguments(family, found->path, *manifest), kProbeRequest, request.probeTimeout);
+      report.findings.push_back(probeFinding(probe, request.probeTimeout));
+    }
   }
-  report.ready = !anyProblem(report.findings);
+  report.ready = !anyProblem(report.findings) && !anyNotChecked(report.findings);
   return report;
+}
+
+// What being sandboxed means for native messaging. Snap and Flatpak give each app folders of its
+// own under the home and confine what it may run, and the browsers' support for reaching a host
+// from there (through a desktop portal, or Flatpak's flatpak-spawn --host) varies by version and
+// desktop, hence the "may".
+Finding sandboxFinding(Browser browser, const SandboxedInstall& install) {
+  const std::string name(displayName(browser));
+  const bool snap = install.sandbox == Sandbox::Snap;
+  return {false,
+          name + " is installed as a " + (snap ? "Snap" : "Flatpak") + " (" + install.location + "). A browser in a " +
+              (snap ? "Snap" : "Flatpak") + " sandbox may look for host manifests only in its own folders under " +
+              install.confinedFolder + ", and cannot start a host outside its sandbox without a portal " +
+              (snap ? "(recent Snap browsers may have one: the desktop's WebExtensions portal)"
+                    : "(a Flatpak browser may instead run flatpak-spawn --host, if it is allowed to)") +
+              ", so it may never read the manifests checked here nor start the host they name",
+          "send the extension's message from that " + name + " and see whether the host answers; or use a " + name +
+              " installed from a distribution or vendor package, which reads the manifests checked here",
+          true};
+}
+
+void addSandboxFindings(BrowserReport& report, const DoctorRequest& request) {
+  if (!request.sandboxRoots) return;
+  for (const SandboxedInstall& install : findSandboxedInstalls(report.browser, *request.sandboxRoots)) {
+    report.findings.push_back(sandboxFinding(report.browser, install));
+    report.ready = false;
+  }
 }
 
 Finding schemeFinding(const SchemeHandler& handler) {
@@ -274,10 +325,17 @@ Finding schemeFinding(const SchemeHandler& handler) {
   return ok(scheme + " handler: not checked on this system");
 }
 
+std::string_view label(const Finding& finding) {
+  if (finding.problem) return "  problem: ";
+  return finding.notChecked ? "  not checked: " : "  ok: ";
+}
+
 void appendFindings(std::string& text, const std::vector<Finding>& findings) {
   for (const Finding& finding : findings) {
-    text += (finding.problem ? "  problem: " : "  ok: ") + finding.text + "\n";
-    if (finding.problem && !finding.fix.empty()) text += "    fix: " + finding.fix + "\n";
+    text += std::string(label(finding)) + printableText(finding.text) + "\n";
+    if (finding.fix.empty()) continue;
+    if (finding.problem) text += "    fix: " + printableText(finding.fix) + "\n";
+    else if (finding.notChecked) text += "    to check it: " + printableText(finding.fix) + "\n";
   }
 }
 
@@ -290,7 +348,10 @@ bool DoctorReport::healthy() const {
 
 DoctorReport runDoctor(const DoctorRequest& request) {
   DoctorReport report;
-  for (const BrowserToCheck& browser : request.browsers) report.browsers.push_back(checkBrowser(browser, request));
+  for (const BrowserToCheck& browser : request.browsers) {
+    report.browsers.push_back(checkBrowser(browser, request));
+    addSandboxFindings(report.browsers.back(), request);
+  }
   report.schemeHandler = findSchemeHandler(kCaptureUrlScheme);
   report.schemeFinding = schemeFinding(report.schemeHandler);
   return report;
@@ -301,7 +362,7 @@ std::string formatReport(const DoctorReport& report) {
   std::vector<std::string> ready;
   for (const BrowserReport& browser : report.browsers) {
     text += std::string(displayName(browser.browser)) + ": " +
-            (browser.manifestPath.empty() ? std::string("no manifest") : browser.manifestPath) + "\n";
+            (browser.manifestPath.empty() ? std::string("no manifest") : printableText(browser.manifestPath)) + "\n";
     appendFindings(text, browser.findings);
     if (browser.ready) ready.emplace_back(displayName(browser.browser));
   }

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/json_value.h"
 #include "registration/browsers.h"
+#include "registration/sandboxed_browsers.h"
 #include "registration/scheme_handler.h"
 
 namespace tessark::registration {
@@ -16,7 +18,8 @@ namespace tessark::registration {
 struct Finding {
   bool problem = false;
   std::string text;
-  std::string fix;  // what to do about a problem
+  std::string fix;          // what to do about a problem, or how to check what was not checked
+  bool notChecked = false;  // a check that was not made, and why; the browser is not counted ready
 };
 
 // What the browser's manifest itself gets wrong, apart from its program: name, description,
@@ -37,6 +40,13 @@ struct DoctorRequest {
   std::vector<std::string> expectedIds;
   std::function<std::string(Browser)> registerCommand;  // the command that registers for a browser
   std::chrono::milliseconds probeTimeout{5000};
+  // Set when running as root: only a program that root alone can change is started (see
+  // rootOnlyProgram); any other is reported as not checked.
+  bool probeOnlyRootOnlyPrograms = false;
+  // Where to look for browsers installed as a Snap or Flatpak; absent: not looked for. A browser
+  // found there is not counted ready, since from outside its sandbox there is no telling whether
+  // it reaches the host.
+  std::optional<SandboxRoots> sandboxRoots;
 };
 
 struct BrowserReport {
@@ -57,6 +67,8 @@ struct DoctorReport {
 
 DoctorReport runDoctor(const DoctorRequest& request);
 
+// The report for a terminal. Everything that came from a manifest, a file or the host is shown
+// with its control characters escaped (see printableText), so none of it can drive the terminal.
 std::string formatReport(const DoctorReport& report);
 
 }  // namespace tessark::registration

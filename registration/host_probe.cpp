@@ -41,6 +41,19 @@ void closeAll(std::initializer_list<int> fds) {
   }
 }
 
+// A pipe whose ends are closed on exec, so the probed host inherits only what it is given.
+// pipe2(O_CLOEXEC) would do this in one step but does not exist on macOS; this command starts
+// no threads, so nothing can fork between the two calls.
+bool makePipe(int fds[2]) {
+  if (::pipe(fds) != 0) return false;
+  if (::fcntl(fds[0], F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(fds[1], F_SETFD, FD_CLOEXEC) == 0) return true;
+  const int error = errno;
+  closeAll({fds[0], fds[1]});
+  fds[0] = fds[1] = -1;
+  errno = error;
+  return false;
+}
+
 // The child reports a failed exec through a close-on-exec pipe: it reads as end of file when the
 // exec worked, and as the errno otherwise.
 int execError(int reportFd) {
@@ -64,7 +77,7 @@ Started startChild(const std::string& program, const std::vector<std::string>& a
   int input[2] = {-1, -1};
   int output[2] = {-1, -1};
   int report[2] = {-1, -1};
-  if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+  if (!makePipe(input) || !makePipe(output) || !makePipe(report)) {
     const int error = errno;
     closeAll({input[0], input[1], output[0], output[1], report[0], report[1]});
     return {std::nullopt, error};
@@ -72,6 +85,8 @@ Started startChild(const std::string& program, const std::vector<std::string>& a
   const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // A group of its own, so that whatever the host starts can be ended with it.
+    ::setpgid(0, 0);
     ::dup2(input[0], STDIN_FILENO);
     ::dup2(output[1], STDOUT_FILENO);
     if (devNull >= 0) ::dup2(devNull, STDERR_FILENO);
@@ -81,11 +96,17 @@ Started startChild(const std::string& program, const std::vector<std::string>& a
     ::_exit(127);
   }
   const int forkError = errno;
+  // Set from both sides, so the group exists before either goes on; after the exec the child's
+  // own call has done it and this one may fail harmlessly.
+  if (pid > 0) ::setpgid(pid, pid);
   closeAll({input[0], output[1], report[1], devNull});
   const int error = pid < 0 ? forkError : execError(report[0]);
   ::close(report[0]);
   if (error != 0) {
-    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    if (pid > 0) {
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
     closeAll({input[1], output[0]});
     return {std::nullopt, error};
   }
@@ -137,17 +158,20 @@ ProbeResult readReply(int fd, Clock::time_point deadline) {
 }
 
 // Gives a host that answered a moment to exit on its own, as a one-shot host does once its
-// input is closed, before stopping it.
+// input is closed, then ends its whole process group: anything the host started and left behind
+// must not outlive the probe, least of all when the doctor runs as root. The host is only reaped
+// after the group is killed, so its id, which is the group's, cannot be reused in between.
 void finish(pid_t pid) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(500);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return;
-    }
+  for (;;) {
+    siginfo_t info{};
+    const int waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (waited < 0 && errno == EINTR) continue;
+    if (waited < 0 || info.si_pid == pid || Clock::now() >= deadline) break;
     ::usleep(10000);
+  }
+  ::kill(-pid, SIGKILL);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
 

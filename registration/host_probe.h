@@ -36,7 +36,9 @@ struct ProbeResult {
 
 // Starts `program` with `arguments` (no shell), in its own directory as browsers do, sends
 // `request` as one frame, closes its input and reads one frame back, giving up at `timeout`.
-// The program is stopped if it is still running when the reply is in or the time is up.
+// The program runs in a process group of its own, which is killed once the reply is in (after a
+// moment's grace for the program to exit) or the time is up, so nothing it started outlives the
+// probe unless it left the group on purpose.
 ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments,
                       std::string_view request, std::chrono::milliseconds timeout);
 

@@ -38,44 +38,78 @@ bool isSymbolicLinkAt(int directory, const std::string& name) {
   return ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
+// Who gets what root creates below a folder that belongs to another user.
+struct Owner {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
 struct OpenedDirectory {
   UniqueFd fd;
   std::string error;
+  int errorNumber = 0;         // when it could not be opened
+  std::optional<Owner> owner;  // running as root below another user's folder: that user
 };
 
-// Opens one step down from `parent`, creating it when missing. Only the last step refuses a
-// symbolic link: links higher up (a home directory under /var/home, say) are the system's own.
-OpenedDirectory openStep(int parent, const std::string& name, bool last, const std::string& shownPath) {
-  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (last ? O_NOFOLLOW : 0);
-  int fd = ::openat(parent, name.c_str(), flags);
+// Root writing into a user's folders (register --home, sudo -E keeping XDG_CONFIG_HOME) must
+// not follow that user's links: one to a system folder would make root write there. So once the
+// walk has entered a folder owned by someone other than root, every further step refuses a link,
+// and what root creates there is given to that folder's owner, as if the user had made it.
+std::optional<Owner> foreignOwner(int fd) {
+  if (::geteuid() != 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_uid == 0) return std::nullopt;
+  return Owner{info.st_uid, info.st_gid};
+}
+
+OpenedDirectory failed(std::string error, int errorNumber) { return {UniqueFd(), std::move(error), errorNumber, {}}; }
+
+// Opens one step down from `parent`, creating it when asked and missing. Links higher up (a
+// home directory under /var/home, say) are the system's own, so only the last step, and every
+// step below another user's folder, refuses one.
+OpenedDirectory openStep(const OpenedDirectory& parent, const std::string& name, bool last, bool create,
+                         const std::string& shownPath) {
+  const bool refuseLink = last || parent.owner.has_value();
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (refuseLink ? O_NOFOLLOW : 0);
+  int fd = ::openat(parent.fd.get(), name.c_str(), flags);
   bool created = false;
-  if (fd < 0 && errno == ENOENT) {
-    if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
-      return {UniqueFd(), systemError("cannot create", shownPath, errno)};
-    }
-    created = true;
-    fd = ::openat(parent, name.c_str(), flags);
+  if (fd < 0 && errno == ENOENT && create) {
+    created = ::mkdirat(parent.fd.get(), name.c_str(), 0755) == 0;
+    if (!created && errno != EEXIST) return failed(systemError("cannot create", shownPath, errno), errno);
+    fd = ::openat(parent.fd.get(), name.c_str(), flags);
   }
   if (fd < 0) {
     const int error = errno;
-    if (last && isSymbolicLinkAt(parent, name)) {
-      return {UniqueFd(), shownPath + " is a symbolic link; refusing to write through it"};
+    if (refuseLink && isSymbolicLinkAt(parent.fd.get(), name)) {
+      return failed(shownPath + " is a symbolic link; refusing to write through it", ELOOP);
     }
-    return {UniqueFd(), systemError("cannot open", shownPath, error)};
+    return failed(systemError("cannot open", shownPath, error), error);
   }
-  // Against a restrictive umask: a system-wide manifest must stay readable by every user.
-  if (created) ::fchmod(fd, 0755);
-  return {UniqueFd(fd), {}};
+  OpenedDirectory opened{UniqueFd(fd), {}, 0, parent.owner};
+  struct stat info {};
+  // Whoever won a race to create it keeps it as they made it.
+  if (created && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid()) {
+    // Against a restrictive umask: a system-wide manifest must stay readable by every user.
+    ::fchmod(fd, 0755);
+    if (opened.owner && ::fchown(fd, opened.owner->uid, opened.owner->gid) != 0) {
+      return failed(systemError("cannot give to its owner", shownPath, errno), errno);
+    }
+  }
+  if (!opened.owner) opened.owner = foreignOwner(fd);
+  return opened;
 }
 
-OpenedDirectory openOrCreateDirectory(const std::string& path) {
+// Walks down to `path` one directory at a time, each opened relative to the one before, so that
+// what was checked is what is used.
+OpenedDirectory openDirectory(const std::string& path, bool create) {
   const std::vector<std::string> components = pathComponents(path);
-  OpenedDirectory current{UniqueFd(::open(path.starts_with('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), {}};
-  if (!current.fd.valid()) return {UniqueFd(), systemError("cannot open", path, errno)};
+  OpenedDirectory current{UniqueFd(::open(path.starts_with('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), {}, 0, {}};
+  if (!current.fd.valid()) return failed(systemError("cannot open", path, errno), errno);
+  current.owner = foreignOwner(current.fd.get());
   std::string shown = path.starts_with('/') ? "" : ".";
   for (std::size_t index = 0; index < components.size(); ++index) {
     shown += "/" + components[index];
-    OpenedDirectory next = openStep(current.fd.get(), components[index], index + 1 == components.size(), shown);
+    OpenedDirectory next = openStep(current, components[index], index + 1 == components.size(), create, shown);
     if (!next.fd.valid()) return next;
     current = std::move(next);
   }
@@ -144,7 +178,7 @@ ManifestFile readOpenedManifest(int fd) {
 std::optional<std::string> writeManifestFile(const std::string& directory, const std::string& fileName,
                                              std::string_view content) {
   const std::string target = joinPath(directory, fileName);
-  OpenedDirectory opened = openOrCreateDirectory(directory);
+  OpenedDirectory opened = openDirectory(directory, true);
   if (!opened.fd.valid()) return opened.error;
   const int dir = opened.fd.get();
   if (std::optional<std::string> refusal = refuseUnsuitableTarget(dir, fileName, target)) return refusal;
@@ -152,8 +186,9 @@ std::optional<std::string> writeManifestFile(const std::string& directory, const
   std::optional<SideFile> side = createSideFile(dir, fileName);
   if (!side) return systemError("cannot create a file in", directory, errno);
   // The mode is set explicitly so that a restrictive umask can't hide a system-wide manifest.
-  const bool complete = ::fchmod(side->fd.get(), 0644) == 0 && writeAll(side->fd.get(), content) &&
-                        ::fsync(side->fd.get()) == 0;
+  const bool complete = ::fchmod(side->fd.get(), 0644) == 0 &&
+                        (!opened.owner || ::fchown(side->fd.get(), opened.owner->uid, opened.owner->gid) == 0) &&
+                        writeAll(side->fd.get(), content) && ::fsync(side->fd.get()) == 0;
   const int writeError = errno;
   static_cast<void>(side->fd.close());
   if (!complete) {
@@ -175,13 +210,14 @@ ManifestFile readManifestFile(const std::string& path) {
 
 Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName) {
   const std::string target = joinPath(directory, fileName);
-  UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const OpenedDirectory opened = openDirectory(directory, false);
+  const UniqueFd& dir = opened.fd;
   if (!dir.valid()) {
-    if (errno == ENOENT) return {RemovalStatus::Absent, {}};
-    if (errno == ELOOP || errno == ENOTDIR) {
-      return {RemovalStatus::NotOurs, directory + " is a symbolic link or not a directory"};
+    if (opened.errorNumber == ENOENT) return {RemovalStatus::Absent, {}};
+    if (opened.errorNumber == ELOOP || opened.errorNumber == ENOTDIR) {
+      return {RemovalStatus::NotOurs, directory + " is or passes through a symbolic link, or is not a directory"};
     }
-    return {RemovalStatus::Failed, systemError("cannot open", directory, errno)};
+    return {RemovalStatus::Failed, opened.error};
   }
   const ManifestFile manifest = readOpenedManifest(
       ::openat(dir.get(), fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));

@@ -17,8 +17,10 @@ inline constexpr std::size_t kMaxManifestBytes = 1u << 20;
 // whole new one: into a side file created exclusively (never through a link) in the same
 // directory, flushed, then renamed over the target. Missing directories are created, readable
 // by everyone (browsers read system-wide manifests as any user). Refuses when `directory` itself
-// or the target is a symbolic link, or the target is not a regular file. The error, for people,
-// or absent when the file is in place.
+// or the target is a symbolic link, or the target is not a regular file. Run as root, below a
+// folder owned by another user (a home) it also refuses a link at any step, and gives what it
+// creates there, folders and manifest, to that folder's owner. The error, for people, or absent
+// when the file is in place.
 std::optional<std::string> writeManifestFile(const std::string& directory, const std::string& fileName,
                                              std::string_view content);
 
@@ -40,7 +42,8 @@ struct Removal {
 };
 
 // Removes `directory`/`fileName` only when it is a regular file (not a link) holding a manifest
-// that registering `hostName` wrote (see isOurManifest).
+// that registering `hostName` wrote (see isOurManifest). `directory` is reached as for writing,
+// so as root no link of another user's leads it elsewhere.
 Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName);
 
 }  // namespace tessark::registration

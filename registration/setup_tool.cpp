@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,101 +15,6 @@
 namespace tessark::registration {
 
 namespace {
-
-constexpr char kAllBrowsersName[] = "all";
-
-std::optional<Command> commandNamed(std::string_view name) {
-  if (name == "register") return Command::Register;
-  if (name == "unregister") return Command::Unregister;
-  if (name == "doctor") return Command::Doctor;
-  if (name == "help" || name == "--help" || name == "-h") return Command::Help;
-  return std::nullopt;
-}
-
-std::string browserNames() {
-  std::string names;
-  for (Browser browser : kAllBrowsers) names += std::string(commandName(browser)) + ", ";
-  return names + kAllBrowsersName;
-}
-
-// Each option's effect on the invocation; the error text when its value is unusable.
-using OptionWithValue = std::function<std::optional<std::string>(Invocation&, const std::string&)>;
-
-std::optional<std::string> setBrowser(Invocation& invocation, const std::string& value) {
-  if (value == kAllBrowsersName) {
-    invocation.browser.reset();
-    return std::nullopt;
-  }
-  invocation.browser = browserNamed(value);
-  if (!invocation.browser) return "unknown browser \"" + value + "\" (one of " + browserNames() + ")";
-  return std::nullopt;
-}
-
-std::optional<std::string> addExtensionId(Invocation& invocation, const std::string& value) {
-  if (!familyOfExtensionId(value)) {
-    return "\"" + value + "\" is not an extension id: Chromium-family ids are 32 letters from a to p, "
-           "Firefox add-on ids look like name@domain or {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
-  }
-  invocation.extensionIds.push_back(value);
-  return std::nullopt;
-}
-
-std::optional<std::string> setHostName(Invocation& invocation, const std::string& value) {
-  if (!isValidHostName(value)) {
-    return "\"" + value + "\" is not a host name browsers accept (lowercase letters, digits and '_', in "
-           "dot-separated parts)";
-  }
-  invocation.hostName = value;
-  return std::nullopt;
-}
-
-std::optional<std::string> setNonEmpty(std::string& field, const std::string& value, std::string_view option) {
-  if (value.empty()) return std::string(option) + " needs a value";
-  field = value;
-  return std::nullopt;
-}
-
-const std::map<std::string, OptionWithValue, std::less<>>& optionsWithValue() {
-  static const std::map<std::string, OptionWithValue, std::less<>> options{
-      {"--browser", setBrowser},
-      {"--extension-id", addExtensionId},
-      {"--name", setHostName},
-      {"--host-path", [](Invocation& i, const std::string& v) { return setNonEmpty(i.hostPath, v, "--host-path"); }},
-      {"--manifest-dir",
-       [](Invocation& i, const std::string& v) { return setNonEmpty(i.manifestDirectory, v, "--manifest-dir"); }},
-      {"--home", [](Invocation& i, const std::string& v) { return setNonEmpty(i.home, v, "--home"); }},
-  };
-  return options;
-}
-
-std::optional<std::string> applyOptions(Invocation& invocation, const std::vector<std::string>& arguments) {
-  for (std::size_t index = 1; index < arguments.size(); ++index) {
-    const std::string& argument = arguments[index];
-    if (argument == "--system" || argument == "--user") {
-      invocation.scope = argument == "--system" ? Scope::System : Scope::User;
-      continue;
-    }
-    const auto option = optionsWithValue().find(argument);
-    if (option == optionsWithValue().end()) return "unknown option \"" + argument + "\"";
-    if (index + 1 >= arguments.size()) return argument + " needs a value";
-    if (std::optional<std::string> error = option->second(invocation, arguments[++index])) return error;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> checkCombination(const Invocation& invocation) {
-  if (!invocation.manifestDirectory.empty()) {
-    if (!invocation.browser) return "--manifest-dir needs one --browser, whose kind of manifest is written there";
-    if (invocation.scope || !invocation.home.empty()) return "--manifest-dir replaces --system, --user and --home";
-  }
-  if (!invocation.hostPath.empty() && invocation.command != Command::Register) {
-    return "--host-path is for register only";
-  }
-  if (invocation.command == Command::Register && invocation.extensionIds.empty()) {
-    return "register needs the id of the extension the host answers (--extension-id)";
-  }
-  return std::nullopt;
-}
 
 UserDirectories userDirectories(const Invocation& invocation, const ToolEnvironment& environment) {
   if (!invocation.home.empty()) return {invocation.home, joinPath(invocation.home, ".config")};
@@ -267,51 +170,14 @@ int doctor(const Invocation& invocation, const ToolEnvironment& environment, std
   request.hostName = invocation.hostName;
   request.expectedIds = invocation.extensionIds;
   request.registerCommand = [&invocation](Browser browser) { return registerCommandFor(invocation, browser); };
+  request.probeOnlyRootOnlyPrograms = ::geteuid() == 0;
+  if (currentOperatingSystem() == OperatingSystem::Linux) request.sandboxRoots = systemSandboxRoots(user.home);
   const DoctorReport report = runDoctor(request);
   out << formatReport(report);
   return report.healthy() ? 0 : 1;
 }
 
 }  // namespace
-
-ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return {std::nullopt, "no command given"};
-  const std::optional<Command> command = commandNamed(arguments.front());
-  if (!command) return {std::nullopt, "unknown command \"" + arguments.front() + "\""};
-  Invocation invocation;
-  invocation.command = *command;
-  if (std::optional<std::string> error = applyOptions(invocation, arguments)) return {std::nullopt, *error};
-  if (std::optional<std::string> error = checkCombination(invocation)) return {std::nullopt, *error};
-  return {invocation, {}};
-}
-
-std::string usage() {
-  return std::string("Usage: ") + kToolName + R"( COMMAND [OPTIONS]
-
-Registers the Tessark native-messaging host with browsers, so that an extension can reach it.
-
-Commands:
-  register     write the host manifest for the chosen browsers
-  unregister   remove manifests that register wrote (other files are left alone)
-  doctor       say, for each browser, what stops it from reaching the host, and how to fix it;
-               exit status 0 when at least one browser can reach it
-  help         show this text
-
-Options:
-  --browser NAME        )" + browserNames() + R"( (default: all)
-  --extension-id ID     an extension allowed to use the host; repeat for several. Chromium-family
-                        ids are 32 letters a-p; Firefox add-on ids are name@domain or {GUID}.
-                        Required by register; for doctor, ids that must be allowed
-  --user                the per-user places (the default for register and unregister)
-  --system              the system-wide places (needs root)
-  --home DIR            take the per-user places under DIR instead of the home directory
-  --manifest-dir DIR    exactly this directory, for the one --browser given (for example the
-                        NativeMessagingHosts folder of a Chromium --user-data-dir)
-  --name NAME           the host name (default: )" + kHostName + R"()
-  --host-path PATH      the host program (register only; default: the TessarkNativeHost installed
-                        beside this command)
-)";
-}
 
 ToolEnvironment processEnvironment() {
   ToolEnvironment environment;
@@ -330,7 +196,11 @@ ToolEnvironment processEnvironment() {
 int runInvocation(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
                   std::ostream& err) {
   if (invocation.command == Command::Help) {
-    out << usage();
+    out << (invocation.helpTopic ? commandHelp(*invocation.helpTopic) : usage());
+    return 0;
+  }
+  if (invocation.command == Command::Version) {
+    out << versionText();
     return 0;
   }
   if (invocation.home.empty() && environment.home.empty() && invocation.manifestDirectory.empty() &&
@@ -342,7 +212,8 @@ int runInvocation(const Invocation& invocation, const ToolEnvironment& environme
     case Command::Register: return registerHost(invocation, environment, out, err);
     case Command::Unregister: return unregisterHost(invocation, environment, out, err);
     case Command::Doctor: return doctor(invocation, environment, out);
-    case Command::Help: break;
+    case Command::Help:
+    case Command::Version: break;
   }
   return 0;
 }

@@ -8,35 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "registration/browsers.h"
-#include "registration/host_manifest.h"
+#include "registration/command_line.h"
 
 namespace tessark::registration {
-
-inline constexpr char kToolName[] = "tessark-native-host-setup";
-
-enum class Command { Register, Unregister, Doctor, Help };
-
-struct Invocation {
-  Command command = Command::Help;
-  std::optional<Browser> browser;      // absent: every browser
-  std::optional<Scope> scope;          // absent: per user, and for doctor both, per user first
-  std::string manifestDirectory;       // set: exactly this directory, for `browser` alone
-  std::string home;                    // set: the per-user places under this home instead
-  std::string hostName = kHostName;
-  std::string hostPath;                // empty: the TessarkNativeHost beside this command
-  std::vector<std::string> extensionIds;
-};
-
-struct ParsedArguments {
-  std::optional<Invocation> invocation;
-  std::string error;  // when there is no invocation
-};
-
-// The arguments after the program name.
-ParsedArguments parseArguments(const std::vector<std::string>& arguments);
-
-std::string usage();
 
 // What the command takes from the process around it.
 struct ToolEnvironment {

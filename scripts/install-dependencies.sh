@@ -12,7 +12,7 @@
 #                 Foundation with GCC's Objective-C runtime headers, and Python for the plist check
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev)
+packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev libcli11-dev)
 for option in "$@"; do
   case "$option" in
     --with-tests) packages+=(googletest libgtest-dev) ;;

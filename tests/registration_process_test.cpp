@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/json_reader.h"
+#include "registration/program_ownership.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/url_handler.h"
@@ -36,7 +37,8 @@ protected:
   std::string homeFile(const std::string& relative) const { return home_.file(relative); }
 
   std::string program_ = TESSARK_SETUP_PATH;
-  test::TempDir home_;
+  // Not under /tmp: run as root, the doctor starts no host below a folder others can write to.
+  test::TempDir home_{TESSARK_TEST_SCRATCH_DIR};
 };
 
 TEST_F(SetupCommand, RegistersEveryBrowserPerUserAndUnregistersThemAgain) {
@@ -88,6 +90,30 @@ TEST_F(SetupCommand, RefusesToRegisterWithoutAUsableExtensionId) {
   EXPECT_TRUE(std::filesystem::is_empty(home_.path())) << "a refused registration wrote something";
 }
 
+TEST_F(SetupCommand, AnswersHelpVersionAndUsageErrorsWithTheirStatuses) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;  // the start of standard output
+    std::string errors;  // the start of standard error
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "tessark-native-host-setup ", ""},
+      {{"help"}, 0, "Usage: tessark-native-host-setup COMMAND [OPTIONS]", ""},
+      {{"help", "register"}, 0, "Usage: tessark-native-host-setup register [OPTIONS]", ""},
+      {{"doctor", "--help"}, 0, "Usage: tessark-native-host-setup doctor [OPTIONS]", ""},
+      {{"doctor", "--bogus"}, 2, "", "tessark-native-host-setup: unknown option \"--bogus\"\n\nUsage:"},
+      {{}, 2, "", "tessark-native-host-setup: no command given"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run(c.arguments);
+    const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
+    EXPECT_EQ(result.exitStatus, c.status) << shown;
+    EXPECT_EQ(result.output.rfind(c.output, 0), 0u) << shown << ": " << result.output;
+    EXPECT_EQ(result.errors.rfind(c.errors, 0), 0u) << shown << ": " << result.errors;
+  }
+}
+
 TEST_F(SetupCommand, NamesTheHostInstalledBesideItByDefault) {
   // An installed layout: the command and the host side by side in one bin folder.
   test::TempDir prefix;
@@ -137,10 +163,17 @@ protected:
     return run(arguments, desktop ? *desktop : handler_.environment());
   }
 
+  // Whether the doctor will start hosts from this home: always unless it runs as root in a
+  // build tree that users other than root can change.
+  bool hostsAreStartedHere() const {
+    return ::geteuid() != 0 || !rootOnlyProgram(TESSARK_HOST_PATH).path.empty();
+  }
+
   test::RecorderHandler handler_;
 };
 
 TEST_F(Doctor, FindsACorrectRegistrationHealthy) {
+  if (!hostsAreStartedHere()) GTEST_SKIP() << "the build tree can be changed by users other than root";
   const auto result = doctor({"--extension-id", kChromiumId});
   EXPECT_EQ(result.exitStatus, 0) << result.output;
   EXPECT_EQ(result.output.find("problem"), std::string::npos) << result.output;
@@ -161,6 +194,7 @@ TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
     std::vector<std::string> doctorArguments;
     bool withoutHandler;
     std::vector<std::string> named;  // in the report
+    bool startsTheHost = false;
   };
   const Case cases[] = {
       {"missing manifest", [&] { ::unlink(manifestPath().c_str()); }, {}, false,
@@ -179,12 +213,17 @@ TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
        {"problem: no application is registered for tessark:// URLs", "fix: install the Tessark application",
         "Not ready: captures cannot reach the application."}},
       {"a host that ends without replying", [&] { rewriteManifest(escapedHostPath, R"("path":")" + fakeHost("exit 0") + "\""); },
-       {}, false, {"problem: the host ended without a whole reply"}},
+       {}, false, {"problem: the host ended without a whole reply"}, true},
       {"a reply over 1 MiB",
        [&] { rewriteManifest(escapedHostPath, R"("path":")" + fakeHost(R"(printf '\001\000\020\000'; head -c 1048577 /dev/zero)") + "\""); },
-       {}, false, {"problem: the host's reply to {\"action\":\"getViewports\"} is 1048577 bytes; browsers drop replies over 1 MiB"}},
+       {}, false, {"problem: the host's reply to {\"action\":\"getViewports\"} is 1048577 bytes; browsers drop replies over 1 MiB"}, true},
+      // Shown raw, these would clear the screen and retitle the terminal.
+      {"terminal controls in the manifest",
+       [&] { rewriteManifest(R"("name":"com.zentravik.tessark")", R"("name":"\u001b[2J\u001b]0;owned\u0007\u009b1m")"); }, {},
+       false, {R"(problem: its "name" is "\x1b[2J\x1b]0;owned\x07\xc2\x9b1m", not "com.zentravik.tessark")"}},
   };
   for (const Case& c : cases) {
+    if (c.startsTheHost && !hostsAreStartedHere()) continue;
     SetUp();
     c.breakIt();
     test::TempDir emptyDesktop;
@@ -194,10 +233,91 @@ TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
         {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
     const auto result = doctor(c.doctorArguments, c.withoutHandler ? std::optional(noHandler) : std::nullopt);
     EXPECT_EQ(result.exitStatus, 1) << c.fault << "\n" << result.output;
+    EXPECT_EQ(result.output.find_first_of("\x1b\x07"), std::string::npos) << c.fault;
     for (const std::string& text : c.named) {
       EXPECT_NE(result.output.find(text), std::string::npos) << c.fault << ": no \"" << text << "\" in\n" << result.output;
     }
   }
+}
+
+
+// Root acting on another user's home (register --home, or sudo keeping that user's variables):
+// simulated with a home that belongs to the unprivileged uid 65534.
+class AsRootInAnotherUsersHome : public SetupCommand {
+protected:
+  static constexpr uid_t kUser = 65534;
+
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    ASSERT_EQ(::chown(home_.path().c_str(), kUser, kUser), 0);
+  }
+
+  // `path` and everything below it, with who owns each.
+  static std::vector<std::pair<std::string, uid_t>> ownersBelow(const std::string& path) {
+    std::vector<std::pair<std::string, uid_t>> owners;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
+      struct stat info {};
+      ::lstat(entry.path().c_str(), &info);
+      owners.emplace_back(entry.path().string(), info.st_uid);
+    }
+    return owners;
+  }
+
+  // Runs `arguments` as the home's owner.
+  static test::ProcessResult runAsUser(std::vector<std::string> arguments) {
+    test::ProcessOptions options;
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    return test::runProcess("/usr/bin/setpriv", options);
+  }
+};
+
+TEST_F(AsRootInAnotherUsersHome, RegisteringFollowsNoLinkOfTheUsersAndLeavesWhatItCreatesToThem) {
+  // The user's ~/.mozilla leads to a folder only root may write to.
+  test::TempDir systemFolder{TESSARK_TEST_SCRATCH_DIR};
+  ASSERT_EQ(::symlink(systemFolder.path().c_str(), homeFile(".mozilla").c_str()), 0);
+  ASSERT_EQ(::lchown(homeFile(".mozilla").c_str(), kUser, kUser), 0);
+
+  const auto registered = run({"register", "--home", home_.path(), "--extension-id", kChromiumId, "--extension-id",
+                               kFirefoxId, "--host-path", TESSARK_HOST_PATH});
+  EXPECT_EQ(registered.exitStatus, 1) << registered.output << registered.errors;
+  EXPECT_NE(registered.errors.find("Firefox: " + homeFile(".mozilla") + " is a symbolic link"), std::string::npos)
+      << registered.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(systemFolder.path())) << "root wrote through the user's link";
+
+  EXPECT_TRUE(test::fileExists(homeFile(".config/chromium/NativeMessagingHosts/com.zentravik.tessark.json")));
+  for (const auto& [path, owner] : ownersBelow(home_.path())) EXPECT_EQ(owner, kUser) << path;
+  const auto made = runAsUser({"mkdir", homeFile(".config/made-by-the-user")});
+  EXPECT_EQ(made.exitStatus, 0) << made.errors;
+
+  // Nor does unregistering remove what the link leads to.
+  test::writeFile(systemFolder.file("com.zentravik.tessark.json"),
+                  R"({"name":"com.zentravik.tessark","path":"/usr/bin/TessarkNativeHost"})");
+  const auto unregistered = run({"unregister", "--home", home_.path(), "--browser", "firefox"});
+  EXPECT_EQ(unregistered.exitStatus, 1);
+  EXPECT_TRUE(test::fileExists(systemFolder.file("com.zentravik.tessark.json")));
+}
+
+TEST_F(AsRootInAnotherUsersHome, TheDoctorDoesNotStartTheUsersProgram) {
+  // A host of the user's own that would leave a mark if root ran it.
+  const std::string bin = homeFile("bin");
+  const std::string host = bin + "/TessarkNativeHost";
+  const std::string mark = homeFile("ran-as-root");
+  ::mkdir(bin.c_str(), 0755);
+  test::writeFile(host, "#!/bin/sh\ntouch '" + mark + "'\nprintf '\\013\\000\\000\\000{\"ok\":true}'\n");
+  ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(bin.c_str(), kUser, kUser), 0);
+  ASSERT_EQ(::chown(host.c_str(), kUser, kUser), 0);
+  const auto registered =
+      run({"register", "--home", home_.path(), "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", host});
+  ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
+
+  test::RecorderHandler handler;
+  const auto result = run({"doctor", "--home", home_.path(), "--browser", "chromium"}, handler.environment());
+  EXPECT_EQ(result.exitStatus, 1) << result.output;
+  EXPECT_NE(result.output.find("not checked: the host was not started"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find(host + " is owned by"), std::string::npos) << result.output;
+  EXPECT_FALSE(test::fileExists(mark)) << "the doctor ran the user's program as root";
 }
 
 }  // namespace

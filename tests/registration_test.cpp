@@ -3,17 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "common/json_reader.h"
 #include "registration/browsers.h"
+#include "registration/command_line.h"
 #include "registration/doctor.h"
 #include "registration/host_manifest.h"
 #include "registration/identifiers.h"
+#include "registration/host_probe.h"
 #include "registration/manifest_files.h"
+#include "registration/printable_text.h"
+#include "registration/program_ownership.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessark::registration {
@@ -281,6 +290,321 @@ TEST(ManifestInspection, NamesEachFaultOfABrokenManifest) {
       return finding.problem && finding.text.find(c.problem) != std::string::npos && finding.fix.starts_with("run: the command");
     });
     EXPECT_NE(named, findings.end()) << "no problem \"" << c.problem << "\" for " << c.manifest;
+  }
+}
+
+
+TEST(PrintableText, WritesOutEveryControlCharacterAndKeepsTheRest) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain", "com.zentravik.tessark /opt/x", "com.zentravik.tessark /opt/x"},
+      {"escape sequence", "\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+      {"line breaks and tabs", "a\nb\r\tc", "a\\nb\\r\\tc"},
+      {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+      {"C1 control as UTF-8 (CSI)", "\xc2\x9b" "1m", "\\xc2\\x9b1m"},
+      {"other scripts", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80"},
+      {"a bare C1 byte", "\x9b" "1m", "\\x9b1m"},
+      {"overlong NUL", "\xc0\x80", "\\xc0\\x80"},
+      {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"cut short", "\xe6\x97", "\\xe6\\x97"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printableText(c.text), c.shown) << c.name;
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string shown = printableText(std::string(1, static_cast<char>(byte)));
+    const bool printableAscii = byte >= 0x20 && byte < 0x7f;
+    if (printableAscii) {
+      EXPECT_EQ(shown, std::string(1, static_cast<char>(byte)));
+    }
+    for (const char c : shown) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << byte;
+  }
+}
+
+// A process the probed host started and left behind, by the id it wrote down.
+bool processIsGone(const std::string& pidFile) {
+  const pid_t pid = static_cast<pid_t>(std::stol(test::readFile(pidFile)));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    // Killed but not yet reaped by whoever inherited it.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    if (end != std::string::npos && line.compare(end, 3, ") Z") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST(HostProbe, EndsEverythingTheHostLeftBehind) {
+  struct Case {
+    const char* name;
+    const char* script;
+    ProbeStatus status;
+  };
+  const Case cases[] = {
+      {"answered, then exited", "printf '\\013\\000\\000\\000{\"ok\":true}'", ProbeStatus::Answered},
+      {"never answers", "exec sleep 60", ProbeStatus::TimedOut},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const std::string host = dir.file("host");
+    test::writeFile(host, "#!/bin/sh\nsleep 60 </dev/null >/dev/null 2>&1 &\necho $! > '" + dir.file("left-behind") +
+                              "'\n" + c.script + "\n");
+    ::chmod(host.c_str(), 0755);
+    const ProbeResult result = probeHost(host, {}, kProbeRequest, std::chrono::milliseconds(500));
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_TRUE(processIsGone(dir.file("left-behind"))) << c.name << ": the host's child outlived the probe";
+  }
+}
+
+// Each case is refused for the path it names; the program is made by the test, as root, in a
+// folder only root can change unless the case says otherwise.
+TEST(RootOnlyPrograms, AreThoseNoOtherUserCanChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+  constexpr uid_t kUser = 65534;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& folder, const std::string& program)> arrange;
+    const char* refusedFor;  // "program", "folder", or nullptr when accepted
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"root's, in root's folder", [](const std::string&, const std::string&) {}, nullptr, ""},
+      {"another user's", [](const std::string&, const std::string& p) { ::chown(p.c_str(), kUser, kUser); }, "program",
+       " is owned by"},
+      {"writable by its group", [](const std::string&, const std::string& p) { ::chmod(p.c_str(), 0775); }, "program",
+       " is writable by users other than root"},
+      {"in another user's folder", [](const std::string& f, const std::string&) { ::chown(f.c_str(), kUser, kUser); },
+       "folder", " is owned by"},
+      {"in a folder anyone can write to", [](const std::string& f, const std::string&) { ::chmod(f.c_str(), 01777); },
+       "folder", " is writable by users other than root"},
+  };
+  const test::TempDir scratch{TESSARK_TEST_SCRATCH_DIR};
+  test::writeFile(scratch.file("probe"), "");
+  ::chmod(scratch.file("probe").c_str(), 0755);
+  if (const RootOnlyProgram probe = rootOnlyProgram(scratch.file("probe")); probe.path.empty()) {
+    GTEST_SKIP() << "the build tree can be changed by users other than root: " << probe.reason;
+  }
+  for (const Case& c : cases) {
+    const test::TempDir caseDir{scratch.path()};
+    const std::string folder = caseDir.file("bin");
+    const std::string program = folder + "/TessarkNativeHost";
+    ::mkdir(folder.c_str(), 0755);
+    test::writeFile(program, "#!/bin/sh\n");
+    ::chmod(program.c_str(), 0755);
+    c.arrange(folder, program);
+    const RootOnlyProgram checked = rootOnlyProgram(program);
+    if (c.refusedFor == nullptr) {
+      EXPECT_EQ(checked.path, program) << c.name << ": " << checked.reason;
+      continue;
+    }
+    EXPECT_TRUE(checked.path.empty()) << c.name;
+    const std::string refused = std::string(c.refusedFor) == "folder" ? folder : program;
+    EXPECT_EQ(checked.reason.rfind(refused + c.reason, 0), 0u) << c.name << ": " << checked.reason;
+  }
+}
+
+TEST(RootOnlyPrograms, AreRunByTheirResolvedPath) {
+  // A link, wherever it is, can be changed by whoever owns its folder; its target is what runs.
+  test::TempDir dir;
+  const std::string link = dir.file("TessarkNativeHost");
+  ASSERT_EQ(::symlink("/bin/sh", link.c_str()), 0);
+  const RootOnlyProgram checked = rootOnlyProgram(link);
+  EXPECT_EQ(checked.path, std::filesystem::canonical("/bin/sh").string()) << checked.reason;
+  EXPECT_NE(rootOnlyProgram(dir.file("missing")).reason.find("cannot be resolved"), std::string::npos);
+}
+
+// Root registering into a home that belongs to another user (uid 65534).
+TEST(ManifestFilesAsRoot, FollowNoLinkBelowAnotherUsersFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+  constexpr uid_t kUser = 65534;
+  struct Case {
+    const char* name;
+    const char* linkInHome;  // made a link to a folder of root's
+    const char* written;     // the manifest folder, below the home
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the browser's folder itself", ".mozilla", ".mozilla/native-messaging-hosts", true},
+      {"a folder further down", ".config/chromium", ".config/chromium/NativeMessagingHosts", true},
+      {"no link", nullptr, ".config/chromium/NativeMessagingHosts", false},
+  };
+  for (const Case& c : cases) {
+    test::TempDir root;
+    const std::string home = root.file("home");
+    const std::string system = root.file("system");
+    ::mkdir(home.c_str(), 0755);
+    ::mkdir(system.c_str(), 0755);
+    ::mkdir((home + "/.config").c_str(), 0755);
+    ASSERT_EQ(::chown(home.c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chown((home + "/.config").c_str(), kUser, kUser), 0);
+    if (c.linkInHome != nullptr) {
+      ASSERT_EQ(::symlink(system.c_str(), (home + "/" + c.linkInHome).c_str()), 0);
+    }
+    // A link to the home from a folder of root's is the system's own doing, and is followed.
+    const std::string linkedHome = root.file("linked-home");
+    ASSERT_EQ(::symlink(home.c_str(), linkedHome.c_str()), 0);
+
+    const auto error = writeManifestFile(linkedHome + "/" + c.written, "com.zentravik.tessark.json", "{}\n");
+    EXPECT_EQ(error.has_value(), c.refused) << c.name << ": " << error.value_or("written");
+    EXPECT_TRUE(std::filesystem::is_empty(system)) << c.name;
+    if (c.refused) continue;
+    struct stat info {};
+    ASSERT_EQ(::stat((home + "/" + c.written + "/com.zentravik.tessark.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kUser) << c.name;
+    ASSERT_EQ(::stat((home + "/.config/chromium").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kUser) << c.name;
+  }
+}
+
+
+// The command line: each option in both spellings, the later of two options winning, and the
+// usage errors with the words they have always had.
+TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
+  const std::vector<std::string> spaced{"register", "--browser", "firefox", "--extension-id", kFirefoxId,
+                                        "--home", "/home/ana", "--name", "com.zentravik.tessark.extension",
+                                        "--host-path", "/opt/t/TessarkExtension", "--system"};
+  const std::vector<std::string> joined{"register", "--browser=firefox", std::string("--extension-id=") + kFirefoxId,
+                                        "--home=/home/ana", "--name=com.zentravik.tessark.extension",
+                                        "--host-path=/opt/t/TessarkExtension", "--system"};
+  for (const auto& arguments : {spaced, joined}) {
+    const ParsedArguments parsed = parseArguments(arguments);
+    ASSERT_TRUE(parsed.invocation) << parsed.error;
+    const Invocation& invocation = *parsed.invocation;
+    EXPECT_EQ(invocation.command, Command::Register);
+    EXPECT_EQ(invocation.browser, Browser::Firefox);
+    EXPECT_EQ(invocation.extensionIds, std::vector<std::string>{kFirefoxId});
+    EXPECT_EQ(invocation.home, "/home/ana");
+    EXPECT_EQ(invocation.hostName, "com.zentravik.tessark.extension");
+    EXPECT_EQ(invocation.hostPath, "/opt/t/TessarkExtension");
+    EXPECT_EQ(invocation.scope, Scope::System);
+  }
+  const ParsedArguments manifestDirectory =
+      parseArguments({"doctor", "--browser=chromium", "--manifest-dir=/p/NativeMessagingHosts"});
+  ASSERT_TRUE(manifestDirectory.invocation) << manifestDirectory.error;
+  EXPECT_EQ(manifestDirectory.invocation->manifestDirectory, "/p/NativeMessagingHosts");
+}
+
+TEST(CommandLine, TheLaterOfTwoOptionsWinsAndIdsAddUp) {
+  const ParsedArguments parsed = parseArguments({"doctor", "--browser", "chrome", "--system", "--extension-id",
+                                                 kChromiumId, "--browser=all", "--user", "--extension-id", kFirefoxId});
+  ASSERT_TRUE(parsed.invocation) << parsed.error;
+  EXPECT_EQ(parsed.invocation->browser, std::nullopt);
+  EXPECT_EQ(parsed.invocation->scope, Scope::User);
+  EXPECT_EQ(parsed.invocation->extensionIds, (std::vector<std::string>{kChromiumId, kFirefoxId}));
+}
+
+TEST(CommandLine, AnswersHelpAndVersion) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Command command;
+    std::optional<Command> topic;
+  };
+  const Case cases[] = {
+      {{"help"}, Command::Help, std::nullopt},
+      {{"--help"}, Command::Help, std::nullopt},
+      {{"-h"}, Command::Help, std::nullopt},
+      {{"help", "doctor"}, Command::Help, Command::Doctor},
+      {{"register", "--help"}, Command::Help, Command::Register},
+      {{"unregister", "-h", "--bogus"}, Command::Help, Command::Unregister},
+      {{"--version"}, Command::Version, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const ParsedArguments parsed = parseArguments(c.arguments);
+    ASSERT_TRUE(parsed.invocation) << c.arguments.front() << ": " << parsed.error;
+    EXPECT_EQ(parsed.invocation->command, c.command) << c.arguments.front();
+    EXPECT_EQ(parsed.invocation->helpTopic, c.topic) << c.arguments.front();
+  }
+  // Each command's help lists the options it takes and no other.
+  EXPECT_NE(commandHelp(Command::Register).find("--host-path PATH"), std::string::npos);
+  EXPECT_EQ(commandHelp(Command::Doctor).find("--host-path"), std::string::npos);
+  EXPECT_EQ(commandHelp(Command::Unregister).find("--extension-id"), std::string::npos);
+  EXPECT_NE(commandHelp(Command::Doctor).find("Exit status:"), std::string::npos);
+}
+
+TEST(CommandLine, NamesEachUsageError) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"bogus"}, "unknown command \"bogus\""},
+      {{"--system", "doctor"}, "unknown command \"--system\""},
+      {{"help", "bogus"}, "unknown command \"bogus\""},
+      {{"doctor", "--bogus"}, "unknown option \"--bogus\""},
+      {{"doctor", "stray"}, "unknown option \"stray\""},
+      {{"doctor", "--host-path", "/x/TessarkNativeHost"}, "--host-path is for register only"},
+      {{"unregister", "--host-path=/x/TessarkNativeHost"}, "--host-path is for register only"},
+      {{"doctor", "--browser"}, "--browser needs a value"},
+      {{"doctor", "--home="}, "--home needs a value"},
+      {{"doctor", "--system=no"}, "--system takes no value"},
+      {{"doctor", "--browser=safari"}, "unknown browser \"safari\""},
+      {{"doctor", "--extension-id", "nope"}, "\"nope\" is not an extension id"},
+      {{"doctor", "--name", "Com.Tessark"}, "\"Com.Tessark\" is not a host name"},
+      {{"register", "--browser", "chrome"}, "register needs the id of the extension"},
+      {{"doctor", "--manifest-dir", "/p"}, "--manifest-dir needs one --browser"},
+      {{"doctor", "--browser", "chrome", "--manifest-dir", "/p", "--system"}, "--manifest-dir replaces"},
+  };
+  for (const Case& c : cases) {
+    const ParsedArguments parsed = parseArguments(c.arguments);
+    EXPECT_FALSE(parsed.invocation) << c.error;
+    EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << "expected \"" << c.error << "\", got \"" << parsed.error << "\"";
+  }
+}
+
+
+// A browser installed as a Snap or Flatpak, under roots of the test's own, with a registration
+// that is otherwise in order.
+TEST(SandboxedBrowsers, AreNamedAndNotCountedReady) {
+  struct Case {
+    const char* name;
+    std::string installed;  // made under the test's roots; empty for none
+    std::string said;       // in the finding, after the roots' folder
+    std::string confined;   // the browser's own folder, under the home
+  };
+  const Case cases[] = {
+      {"not sandboxed", "", "", ""},
+      {"a Snap", "snap/bin/chromium", "Chromium is installed as a Snap (", "home/snap/chromium/"},
+      {"a system-wide Flatpak", "flatpak/org.chromium.Chromium", "Chromium is installed as a Flatpak (",
+       "home/.var/app/org.chromium.Chromium/"},
+      {"a per-user Flatpak", "home/.local/share/flatpak/app/org.chromium.Chromium", "Chromium is installed as a Flatpak (",
+       "home/.var/app/org.chromium.Chromium/"},
+      {"another browser's Flatpak", "flatpak/org.mozilla.firefox", "", ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const std::string hosts = dir.file("hosts");
+    const HostRegistration registration{kHostName, TESSARK_HOST_PATH, {kChromiumId}};
+    ASSERT_EQ(writeManifestFile(hosts, manifestFileName(kHostName), *manifestText(manifestFor(BrowserFamily::Chromium, registration))),
+              std::nullopt);
+    if (!c.installed.empty()) std::filesystem::create_directories(dir.file(c.installed));
+    DoctorRequest request;
+    request.browsers = {{Browser::Chromium, {hosts}}};
+    request.hostName = kHostName;
+    request.sandboxRoots = SandboxRoots{dir.file("snap/bin"), {dir.file("flatpak"), dir.file("home/.local/share/flatpak/app")},
+                                       dir.file("home")};
+    const DoctorReport report = runDoctor(request);
+    ASSERT_EQ(report.browsers.size(), 1u);
+    const BrowserReport& browser = report.browsers.front();
+    const auto sandboxed = std::find_if(browser.findings.begin(), browser.findings.end(), [](const Finding& finding) {
+      return finding.text.find("is installed as a") != std::string::npos;
+    });
+    if (c.said.empty()) {
+      EXPECT_TRUE(browser.ready) << c.name << "\n" << formatReport(report);
+      EXPECT_EQ(sandboxed, browser.findings.end()) << c.name;
+      continue;
+    }
+    EXPECT_FALSE(browser.ready) << c.name;
+    ASSERT_NE(sandboxed, browser.findings.end()) << c.name;
+    EXPECT_TRUE(sandboxed->notChecked) << c.name;
+    EXPECT_NE(sandboxed->text.find(c.said + dir.file(c.installed) + ")"), std::string::npos) << sandboxed->text;
+    EXPECT_NE(sandboxed->text.find("under " + dir.file(c.confined)), std::string::npos) << sandboxed->text;
   }
 }
 

@@ -9,6 +9,8 @@ namespace tessark::test {
 class TempDir {
 public:
   TempDir();
+  // The same under `parent` instead, for tests that need a folder with particular ancestors.
+  explicit TempDir(const std::string& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -1,0 +1,356 @@
+#include "registration/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string_view>
+
+#include "registration/identifiers.h"
+
+namespace tessark::registration {
+
+namespace {
+
+constexpr char kAllBrowsersName[] = "all";
+
+std::string browserNames() {
+  std::string names;
+  for (Browser browser : kAllBrowsers) names += std::string(commandName(browser)) + ", ";
+  return names + kAllBrowsersName;
+}
+
+// What an option's value does to the invocation; the error, for people, when the value is unusable.
+using ApplyValue = std::function<std::optional<std::string>(Invocation&, const std::string&)>;
+
+std::optional<std::string> setBrowser(Invocation& invocation, const std::string& value) {
+  if (value == kAllBrowsersName) {
+    invocation.browser.reset();
+    return std::nullopt;
+  }
+  invocation.browser = browserNamed(value);
+  if (!invocation.browser) return "unknown browser \"" + value + "\" (one of " + browserNames() + ")";
+  return std::nullopt;
+}
+
+std::optional<std::string> addExtensionId(Invocation& invocation, const std::string& value) {
+  if (!familyOfExtensionId(value)) {
+    return "\"" + value + "\" is not an extension id: Chromium-family ids are 32 letters from a to p, "
+           "Firefox add-on ids look like name@domain or {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
+  }
+  invocation.extensionIds.push_back(value);
+  return std::nullopt;
+}
+
+std::optional<std::string> setHostName(Invocation& invocation, const std::string& value) {
+  if (!isValidHostName(value)) {
+    return "\"" + value + "\" is not a host name browsers accept (lowercase letters, digits and '_', in "
+           "dot-separated parts)";
+  }
+  invocation.hostName = value;
+  return std::nullopt;
+}
+
+ApplyValue setText(std::string Invocation::*field) {
+  return [field](Invocation& invocation, const std::string& value) -> std::optional<std::string> {
+    invocation.*field = value;
+    return std::nullopt;
+  };
+}
+
+ApplyValue setScope(Scope scope) {
+  return [scope](Invocation& invocation, const std::string&) -> std::optional<std::string> {
+    invocation.scope = scope;
+    return std::nullopt;
+  };
+}
+
+Invocation invocationOf(Command command) {
+  Invocation invocation;
+  invocation.command = command;
+  return invocation;
+}
+
+// The commands that take an option, as a set of bits.
+enum : unsigned { kRegister = 1u, kUnregister = 2u, kDoctor = 4u, kEveryCommand = 7u };
+
+struct CommandSpec {
+  Command command;
+  unsigned bit;
+  const char* name;
+  const char* summary;       // in the list of commands
+  const char* description;   // heads the command's own help
+  const char* exitStatuses;  // one status a line
+};
+
+const CommandSpec kCommands[] = {
+    {Command::Register, kRegister, "register", "write the host manifest for the chosen browsers",
+     "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.",
+     "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
+     "  1  a manifest could not be written, or the host program is unusable\n"
+     "  2  a usage error, or --browser names a browser for which no id of its kind was given\n"},
+    {Command::Unregister, kUnregister, "unregister", "remove manifests that register wrote (other files are left alone)",
+     "Removes the manifests that register wrote. A file under the manifest's name that register did not write is "
+     "left alone and named.",
+     "  0  no manifest of ours is left in the places looked at\n"
+     "  1  a file was left alone, or could not be removed\n"
+     "  2  a usage error\n"},
+    {Command::Doctor, kDoctor, "doctor", "say, for each browser, what stops it from reaching the host, and the fix",
+     "Says, for each browser, whether it finds a manifest, whether that manifest is one browsers accept, whether "
+     "the host it names answers, and whether captures have an application to go to; each problem with its fix.",
+     "  0  at least one browser can reach the host, and tessark:// URLs have an application\n"
+     "  1  no browser can, or captures have nowhere to go\n"
+     "  2  a usage error\n"},
+};
+
+struct OptionSpec {
+  std::string name;
+  const char* valueName;  // nullptr for a flag
+  unsigned commands;      // where it is taken
+  unsigned unlisted;      // where it is taken, as it always was, but means nothing and is not listed
+  std::string description;
+  ApplyValue apply;
+};
+
+const std::vector<OptionSpec>& optionSpecs() {
+  static const std::vector<OptionSpec> specs{
+      {"--browser", "NAME", kEveryCommand, 0, "one of " + browserNames() + " (default: all)", setBrowser},
+      {"--extension-id", "ID", kRegister, 0,
+       "an extension the host answers; repeat for several (at least one is needed). Chromium-family ids are 32 "
+       "letters a-p; Firefox add-on ids are name@domain or {GUID}",
+       addExtensionId},
+      {"--extension-id", "ID", kDoctor | kUnregister, kUnregister,
+       "an extension the manifest must let in; repeat for several", addExtensionId},
+      {"--user", nullptr, kRegister | kUnregister, 0, "the per-user places (the default)", setScope(Scope::User)},
+      {"--user", nullptr, kDoctor, 0, "only the per-user places (default: per user, then system-wide)",
+       setScope(Scope::User)},
+      {"--system", nullptr, kRegister | kUnregister, 0, "the system-wide places (needs root)", setScope(Scope::System)},
+      {"--system", nullptr, kDoctor, 0, "only the system-wide places", setScope(Scope::System)},
+      {"--home", "DIR", kEveryCommand, 0, "take the per-user places under DIR instead of the home directory",
+       setText(&Invocation::home)},
+      {"--manifest-dir", "DIR", kEveryCommand, 0,
+       "exactly this directory, for the one --browser given (for example the NativeMessagingHosts folder of a "
+       "Chromium --user-data-dir)",
+       setText(&Invocation::manifestDirectory)},
+      {"--name", "NAME", kEveryCommand, 0, std::string("the host name (default: ") + kHostName + ")", setHostName},
+      {"--host-path", "PATH", kRegister, 0,
+       "the host program (default: the TessarkNativeHost installed beside this command)",
+       setText(&Invocation::hostPath)},
+  };
+  return specs;
+}
+
+constexpr char kHelpFlag[] = "-h,--help";
+constexpr std::string_view kHelpDescription = "show this command's options and exit statuses";
+
+// The command line as the library sees it. Options are declared without a variable and with at
+// most one value each time they appear: the values are read back in command-line order and applied
+// one by one, so the later of two options wins and every value meets the same checks.
+class Parser {
+public:
+  Parser() {
+    app_.name(kToolName);
+    app_.set_help_flag();
+    app_.allow_extras();
+    app_.require_subcommand(0, 1);
+    topHelp_ = app_.add_flag(kHelpFlag);
+    version_ = app_.add_flag("--version");
+    help_ = app_.add_subcommand("help");
+    help_->set_help_flag();
+    help_->allow_extras();
+    helpTopic_ = help_->add_option("command");
+    for (const CommandSpec& command : kCommands) {
+      CLI::App* sub = app_.add_subcommand(command.name, command.description);
+      sub->set_help_flag();
+      sub->allow_extras();
+      commandHelp_[sub] = sub->add_flag(kHelpFlag);
+      for (const OptionSpec& spec : optionSpecs()) {
+        if ((spec.commands & command.bit) == 0) continue;
+        CLI::Option* option = spec.valueName == nullptr ? sub->add_flag(spec.name) : sub->add_option(spec.name);
+        if (spec.valueName != nullptr) option->expected(0, 1);
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        specs_[option] = &spec;
+      }
+    }
+  }
+
+  ParsedArguments parse(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return failed("no command given");
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as CLI11 takes them
+    try {
+      app_.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+      return failed(error.what());
+    }
+    if (version_->count() > 0) return {invocationOf(Command::Version), {}};
+    const CommandSpec* command = parsedCommand();
+    if (topHelp_->count() > 0) return help(command);
+    if (help_->parsed()) return helpAsked();
+    // The command comes first: whatever stands before it was taken for one.
+    if (command == nullptr || arguments.front() != command->name) {
+      if (app_.remaining().empty()) return failed("no command given");
+      return failed("unknown command \"" + arguments.front() + "\"");
+    }
+    CLI::App* sub = app_.get_subcommand(command->name);
+    if (commandHelp_[sub]->count() > 0) return help(command);
+    return invocationFor(*command, *sub);
+  }
+
+private:
+  static ParsedArguments failed(std::string error) { return {std::nullopt, std::move(error)}; }
+
+  static ParsedArguments help(const CommandSpec* topic) {
+    Invocation invocation = invocationOf(Command::Help);
+    if (topic != nullptr) invocation.helpTopic = topic->command;
+    return {invocation, {}};
+  }
+
+  const CommandSpec* parsedCommand() const {
+    for (const CommandSpec& command : kCommands) {
+      if (app_.get_subcommand(command.name)->parsed()) return &command;
+    }
+    return nullptr;
+  }
+
+  ParsedArguments helpAsked() const {
+    if (helpTopic_->count() == 0) return help(nullptr);
+    const std::string topic = helpTopic_->results().front();
+    for (const CommandSpec& command : kCommands) {
+      if (topic == command.name) return help(&command);
+    }
+    return failed("unknown command \"" + topic + "\"");
+  }
+
+  ParsedArguments invocationFor(const CommandSpec& command, const CLI::App& sub) const {
+    std::vector<std::string> extras = sub.remaining();
+    const std::vector<std::string> afterAll = app_.remaining();
+    extras.insert(extras.end(), afterAll.begin(), afterAll.end());
+    if (!extras.empty()) {
+      // Said as before this command line had per-command options, since it is the likely mistake.
+      if (extras.front().starts_with("--host-path")) return failed("--host-path is for register only");
+      return failed("unknown option \"" + extras.front() + "\"");
+    }
+    Invocation invocation = invocationOf(command.command);
+    std::map<const CLI::Option*, std::size_t> seen;
+    for (const CLI::Option* option : sub.parse_order()) {
+      const auto spec = specs_.find(option);
+      if (spec == specs_.end()) continue;
+      const std::string& value = option->results().at(seen[option]++);
+      if (std::optional<std::string> error = applyOne(*spec->second, value, invocation)) return failed(*error);
+    }
+    return {std::move(invocation), {}};
+  }
+
+  static std::optional<std::string> applyOne(const OptionSpec& spec, const std::string& value, Invocation& invocation) {
+    // CLI11 lets a flag take a value (--system=false); this command's flags take none.
+    if (spec.valueName == nullptr && value != "true") return spec.name + " takes no value";
+    if (spec.valueName != nullptr && value.empty()) return spec.name + " needs a value";
+    return spec.apply(invocation, value);
+  }
+
+  CLI::App app_;
+  CLI::Option* topHelp_ = nullptr;
+  CLI::Option* version_ = nullptr;
+  CLI::App* help_ = nullptr;
+  CLI::Option* helpTopic_ = nullptr;
+  std::map<const CLI::App*, CLI::Option*> commandHelp_;
+  std::map<const CLI::Option*, const OptionSpec*> specs_;
+};
+
+std::optional<std::string> checkCombination(const Invocation& invocation) {
+  if (!invocation.manifestDirectory.empty()) {
+    if (!invocation.browser) return "--manifest-dir needs one --browser, whose kind of manifest is written there";
+    if (invocation.scope || !invocation.home.empty()) return "--manifest-dir replaces --system, --user and --home";
+  }
+  if (invocation.command == Command::Register && invocation.extensionIds.empty()) {
+    return "register needs the id of the extension the host answers (--extension-id)";
+  }
+  return std::nullopt;
+}
+
+constexpr std::size_t kHelpWidth = 100;
+
+// `words` wrapped at `kHelpWidth`, the first line after `start` (which it extends), later lines
+// indented by `indent`.
+std::string wrapped(std::string start, std::string_view words, std::size_t indent) {
+  std::size_t lineLength = start.size() - (start.rfind('\n') == std::string::npos ? 0 : start.rfind('\n') + 1);
+  std::string text = std::move(start);
+  bool firstWord = true;
+  while (!words.empty()) {
+    const std::size_t space = words.find(' ');
+    const std::string_view word = words.substr(0, space);
+    words.remove_prefix(space == std::string_view::npos ? words.size() : space + 1);
+    if (!firstWord && lineLength + 1 + word.size() > kHelpWidth) {
+      text += "\n" + std::string(indent, ' ');
+      lineLength = indent;
+    } else if (!firstWord) {
+      text += ' ';
+      ++lineLength;
+    }
+    text += word;
+    lineLength += word.size();
+    firstWord = false;
+  }
+  return text + "\n";
+}
+
+// One option or command in a help list: its name in a column, its description beside it.
+std::string helpLine(const std::string& name, std::string_view description) {
+  constexpr std::size_t kColumn = 24;
+  std::string start = "  " + name;
+  start += start.size() + 2 <= kColumn ? std::string(kColumn - start.size(), ' ') : "\n" + std::string(kColumn, ' ');
+  return wrapped(std::move(start), description, kColumn);
+}
+
+std::string optionLabel(const OptionSpec& spec) {
+  return spec.valueName == nullptr ? spec.name : spec.name + " " + spec.valueName;
+}
+
+}  // namespace
+
+ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
+  Parser parser;
+  ParsedArguments parsed = parser.parse(arguments);
+  if (parsed.invocation) {
+    if (std::optional<std::string> error = checkCombination(*parsed.invocation)) return {std::nullopt, *error};
+  }
+  return parsed;
+}
+
+std::string usage() {
+  std::string text = std::string("Usage: ") + kToolName + " COMMAND [OPTIONS]\n" +
+                     "       " + kToolName + " help [COMMAND] | COMMAND --help | --version\n\n"
+                     "Registers the Tessark native-messaging host with browsers, so that an extension can reach it.\n\n"
+                     "Commands:\n";
+  for (const CommandSpec& command : kCommands) text += helpLine(command.name, command.summary);
+  text += helpLine("help", "show this text, or with a command that command's options and exit statuses");
+  text += "\nOptions, as --option VALUE or --option=VALUE (help COMMAND tells which each command takes):\n";
+  std::vector<std::string> listed;
+  for (const OptionSpec& spec : optionSpecs()) {
+    if (std::find(listed.begin(), listed.end(), spec.name) != listed.end()) continue;
+    listed.push_back(spec.name);
+    text += helpLine(optionLabel(spec), spec.description);
+  }
+  return text + helpLine("--version", "show the version") + "\n" +
+         wrapped("Exit status: ", "0 done (for doctor: at least one browser can reach the host), 1 not done or not "
+                 "ready, 2 a usage error; help COMMAND says more.", 2);
+}
+
+std::string commandHelp(Command command) {
+  const auto spec = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                 [command](const CommandSpec& candidate) { return candidate.command == command; });
+  if (spec == std::end(kCommands)) return usage();
+  std::string text = std::string("Usage: ") + kToolName + " " + spec->name + " [OPTIONS]\n\n" +
+                     wrapped({}, spec->description, 0) + "\nOptions, as --option VALUE or --option=VALUE:\n";
+  for (const OptionSpec& option : optionSpecs()) {
+    if ((option.commands & spec->bit) != 0 && (option.unlisted & spec->bit) == 0) {
+      text += helpLine(optionLabel(option), option.description);
+    }
+  }
+  text += helpLine("-h, --help", kHelpDescription);
+  return text + "\nExit status:\n" + spec->exitStatuses;
+}
+
+std::string versionText() { return std::string(kToolName) + " " + TESSARK_VERSION + "\n"; }
+
+}  // namespace tessark::registration

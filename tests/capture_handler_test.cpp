@@ -12,7 +12,7 @@ namespace {
 // Records each open and reports completion at once, as a quick desktop would.
 class RecordingOpener final : public UrlOpener {
 public:
-  void open(const std::string& url, const OpenConfiguration& configuration, std::function<void()> completion) override {
+  void open(const std::string& url, const OpenConfiguration& configuration, OpenCompletion completion) override {
     urls.push_back(url);
     activates.push_back(configuration.activates);
     completion();

@@ -29,7 +29,7 @@ public:
   }
 
   void open(const std::string& url, const OpenConfiguration& configuration,
-            std::function<void()> completion) override {
+            OpenCompletion completion) override {
     std::lock_guard lock(mutex_);
     calls.push_back({url, configuration.activates});
     switch (completion_) {

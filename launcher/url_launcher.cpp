@@ -118,22 +118,11 @@ void report(int channel, const OpenOutcome& outcome) {
   static_cast<void>(::send(channel, text.data(), text.size(), MSG_NOSIGNAL));
 }
 
-std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
 }  // namespace
 
 int runUrlLauncher() {
   const int channel = kLauncherChannelFd;
   if (::fcntl(channel, F_SETFD, FD_CLOEXEC) != 0) return 2;  // started by hand, without a requester
-
-  // The requester reaps this first process at once; the launch goes on in a child that nothing
-  // waits for, reparented to init, so a long-lived requester collects no zombies.
-  const pid_t child = ::fork();
-  if (child < 0) {
-    report(channel, {systemError("the URL launcher couldn't detach")});
-    return 1;
-  }
-  if (child > 0) ::_exit(0);
 
   restoreIgnoredSignals();
   keepThreadStacksReasonable();

@@ -1,5 +1,6 @@
 #include "platform/url_opener.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "platform/executable_path.h"
 #include "platform/url_launch_protocol_linux.h"
@@ -51,7 +53,7 @@ private:
 };
 
 struct LauncherProcess {
-  pid_t pid = -1;   // the launcher's first process, which exits as soon as it has detached
+  pid_t pid = -1;
   Channel channel;
 };
 
@@ -109,7 +111,32 @@ LauncherStart startLauncher() {
   return {LauncherProcess{pid, std::move(ours)}, {}};
 }
 
-// The first process only detaches and exits, so this returns at once.
+// Launchers still running when their requester stopped waiting for them, to be reaped once they
+// end, so a long-lived program collects no zombies. (Detaching them with a second fork would do
+// without this list, but costs every capture a process start.)
+class UnreapedLaunchers {
+public:
+  void add(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    pids_.push_back(pid);
+  }
+
+  void reapFinished() {
+    std::lock_guard lock(mutex_);
+    std::erase_if(pids_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<pid_t> pids_;
+};
+
+UnreapedLaunchers& unreapedLaunchers() {
+  static UnreapedLaunchers* const launchers = new UnreapedLaunchers;  // never destroyed, like the opener
+  return *launchers;
+}
+
+// A launcher that has reported (or closed its socket) is exiting, so waiting for it is brief.
 void reap(pid_t pid) {
   while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
@@ -131,6 +158,7 @@ struct OpenJob {
   std::string header;
   std::string url;
   OpenCompletion completion;
+  std::atomic<bool> abandoned{false};
 };
 
 bool sendRequest(const OpenJob& job) {
@@ -162,11 +190,19 @@ OpenOutcome exchange(const OpenJob& job) {
 // that ends the wait for the report, and the thread with it, while the launcher goes on alone.
 void* carryOpen(void* raw) {
   const std::unique_ptr<OpenJob> job(static_cast<OpenJob*>(raw));
-  reap(job->launcher.pid);
-  const int channel = job->launcher.channel.get();
-  job->completion.whenAbandoned([channel] { ::shutdown(channel, SHUT_RDWR); });
+  OpenJob* const shared = job.get();
+  job->completion.whenAbandoned([shared] {
+    shared->abandoned = true;
+    ::shutdown(shared->launcher.channel.get(), SHUT_RDWR);
+  });
   job->completion(exchange(*job));
-  return nullptr;  // closes the channel, after the report took the abandonment hook away
+  // The report took the abandonment hook away, so nothing touches the job once we let it go.
+  if (job->abandoned) {
+    unreapedLaunchers().add(job->launcher.pid);
+  } else {
+    reap(job->launcher.pid);
+  }
+  return nullptr;
 }
 
 bool startCarrierThread(std::unique_ptr<OpenJob>& job) {
@@ -185,6 +221,7 @@ class LauncherUrlOpener final : public UrlOpener {
 public:
   // The launcher's start-up and its loading of GIO then overlap the caller's own work.
   void prepare() override {
+    unreapedLaunchers().reapFinished();
     std::lock_guard lock(mutex_);
     if (prepared_) return;
     LauncherStart start = startLauncher();
@@ -192,24 +229,23 @@ public:
   }
 
   void open(const std::string& url, const OpenConfiguration& configuration, OpenCompletion completion) override {
+    unreapedLaunchers().reapFinished();
     LauncherStart start = takePrepared();
     if (!start.process) start = startLauncher();
     if (!start.process) {
       completion({std::move(start.failure)});
       return;
     }
-    auto job = std::make_unique<OpenJob>(OpenJob{std::move(*start.process),
-                                                 encodeRequestHeader(url.size(), configuration.activates), url,
-                                                 completion});
+    std::unique_ptr<OpenJob> job(new OpenJob{std::move(*start.process),
+                                             encodeRequestHeader(url.size(), configuration.activates), url,
+                                             completion});
     if (startCarrierThread(job)) return;
     // Without a thread the URL still goes to the launcher, which carries the launch; only its
     // report is not waited for.
-    reap(job->launcher.pid);
-    if (!sendRequest(*job)) {
-      completion({systemError("tessark-url-launcher didn't take the URL", errno)});
-      return;
-    }
-    completion();
+    const bool sent = sendRequest(*job);
+    const int error = errno;
+    unreapedLaunchers().add(job->launcher.pid);
+    completion(sent ? OpenOutcome{} : OpenOutcome{systemError("tessark-url-launcher didn't take the URL", error)});
   }
 
 private:

@@ -283,7 +283,8 @@ private:
 
 // Each capture's launch hangs on a bus that never answers, and each reply comes at the end of
 // the wait. What the port used for a capture must be gone by then (or very soon after), or a
-// long-lived port would pile up threads and descriptors, one set per stuck capture.
+// long-lived port would pile up threads and descriptors, one set per stuck capture. The stuck
+// launchers go on as children of the port; once they end, the next capture reaps them.
 TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
   test::TempDir tmp;
   RegisteredRecorder recorder;
@@ -308,12 +309,17 @@ TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
     }
     EXPECT_EQ(port.threads(), threads);
     EXPECT_EQ(port.descriptors(), descriptors);
-    EXPECT_EQ(port.children(), "");
   }
   EXPECT_EQ(bus.connectionsSoFar(), 3) << "one launcher per capture, each stuck on the bus";
   // The launches carry on without the port: once the bus gives out, all three arrive.
   bus.hangUp();
   EXPECT_EQ(recorder.waitForUrls(3).size(), 3u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // for the launchers to exit
+  ASSERT_EQ(port.ask(R"({"action":"capture","url":"https://after.example"})"), R"({"ok":true})");
+  EXPECT_EQ(recorder.waitForUrls(4).size(), 4u);
+  EXPECT_EQ(port.children(), "") << "launchers left unreaped";
+  EXPECT_EQ(port.threads(), threads);
+  EXPECT_EQ(port.descriptors(), descriptors);
 }
 
 }  // namespace

@@ -140,6 +140,20 @@ TEST_F(HostCapture, TheLaunchOutlivesTheHostWhileTheSessionBusHangs) {
       << "a launch still pending at the deadline is no failure";
 }
 
+// An application the bus starts on demand may take longer to come up than the host waits. The
+// URL must reach it all the same: the launcher keeps the call open after the host has gone.
+TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanTheWaitStillGetsTheUrl) {
+  test::DBusActivatableRecorder handler(10);
+
+  const auto result = send(R"({"action":"capture","url":"https://slow-bus.example"})", handler.environment());
+
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  EXPECT_GE(result.elapsed, std::chrono::seconds(7)) << "the application should not have been up yet";
+  EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(15)),
+            std::vector<std::string>{"tessark://capture?url=https://slow-bus.example"});
+  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://slow-bus.example"});
+}
+
 // A handler started through Exec=%u gets the URL as one argument, which Linux caps at 128 KiB.
 TEST_F(HostCapture, LogsWhyAUrlTooLongToHandOverWasNotOpened) {
   test::RecorderHandler handler;

@@ -22,10 +22,7 @@ SilentSessionBus::SilentSessionBus() : socketPath_(directory_.file("bus")) {
   thread_ = std::thread([this] { serve(); });
 }
 
-SilentSessionBus::~SilentSessionBus() {
-  hangUp();
-  ::close(listener_);
-}
+SilentSessionBus::~SilentSessionBus() { hangUp(); }
 
 void SilentSessionBus::serve() {
   while (!stop_) {
@@ -38,6 +35,7 @@ void SilentSessionBus::serve() {
   }
   for (const int connection : connections_) ::close(connection);
   connections_.clear();
+  ::close(listener_);
 }
 
 void SilentSessionBus::hangUp() {

@@ -10,8 +10,8 @@
 namespace tessark::test {
 
 // A session bus that accepts connections and never says a word, as a wedged bus daemon does:
-// GIO's launches then wait on it. hangUp() (or the destructor) closes every connection, after
-// which GIO gives up on the bus and goes on.
+// GIO's launches then wait on it. hangUp() (or the destructor) closes every connection and stops
+// listening, after which GIO gives up on the bus and goes on, and later launches do without it.
 class SilentSessionBus {
 public:
   SilentSessionBus();

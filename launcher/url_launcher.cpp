@@ -1,12 +1,11 @@
 #include "launcher/url_launcher.h"
 
 #include <cerrno>
-#include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <optional>
 #include <pthread.h>
 #include <string>
-#include <csignal>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>

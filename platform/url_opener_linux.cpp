@@ -27,7 +27,7 @@ namespace {
 
 using namespace launch;
 
-// The thread that carries an open only sends a few bytes, waits and reports: a small stack of its
+// The thread that carries an open only sends the request, waits and reports: a small stack of its
 // own keeps it startable under any stack limit the program was given.
 constexpr std::size_t kCarrierStackBytes = 256 * 1024;
 

@@ -31,6 +31,9 @@ if [[ -z "$host" ]]; then
   host="$PWD/build-bench/host/TessarkNativeHost"
 fi
 host=$(realpath "$host")
+# Without its launcher the host would time a hand-off that fails at once.
+launcher="$(dirname "$host")/../libexec/tessark/tessark-url-launcher"
+[[ -x "$launcher" ]] || { echo "no tessark-url-launcher at $launcher" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -76,7 +79,7 @@ ms() {
 }
 
 # One round. The tiny capture rides along for what every capture costs whatever its size:
-# start-up, staging and the hand-off to GIO.
+# start-up, staging and the hand-off to the launcher, which loads GIO.
 time_round() {
   local round=$1
   hyperfine --style none --warmup 2 --runs "$runs" --export-csv "$work/large-$round.csv" \

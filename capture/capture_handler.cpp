@@ -59,6 +59,8 @@ void logLine(const CaptureEnvironment& environment, std::string_view line) {
 std::optional<std::string> handleCapture(const JsonObject& request, const CaptureEnvironment& environment) {
   const JsonString* url = textAt(request, "url");
   if (url == nullptr || url->view().empty()) return std::string(kNoPageUrlError);
+  UrlOpener& opener = environment.opener != nullptr ? *environment.opener : systemUrlOpener();
+  opener.prepare();  // an open follows: its set-up can overlap the staging
 
   CaptureFields fields = readOptionalFields(request, url->view());
 
@@ -73,8 +75,10 @@ std::optional<std::string> handleCapture(const JsonObject& request, const Captur
 
   // The URL is ASCII, so 120 characters are 120 bytes; long titles and preset lists stay out.
   logLine(environment, "handing off " + captureUrl->substr(0, kHandOffLogUrlLimit));
-  openWithoutActivating(*captureUrl, environment.opener != nullptr ? *environment.opener : systemUrlOpener(),
-                        environment.clock != nullptr ? *environment.clock : systemMonotonicClock());
+  const std::optional<OpenOutcome> outcome = openWithoutActivating(
+      *captureUrl, opener, environment.clock != nullptr ? *environment.clock : systemMonotonicClock());
+  // An open still pending at the deadline is no failure: it carries on without us.
+  if (outcome && outcome->failure) logLine(environment, kOpenFailedLogPrefix + *outcome->failure);
   return std::nullopt;
 }
 

@@ -26,10 +26,13 @@ inline constexpr char kCannotBuildUrlError[] = "couldn't build the tessark:// UR
 inline constexpr char kStagingFallbackLogLine[] =
     "couldn't stage the serialized DOM; falling back to a cold load of the URL";
 inline constexpr std::size_t kHandOffLogUrlLimit = 120;
+// Followed by the opener's reason, which never holds the URL itself.
+inline constexpr char kOpenFailedLogPrefix[] = "couldn't open the capture URL: ";
 
 // Stages the request's "html", composes the capture URL and opens it without activation.
-// Returns nothing when the capture was handed off (whether the open worked is not known here),
-// else the failure text the host reports. The extension ignores the result.
+// Returns nothing when the capture was handed off, else the failure text the host reports. An
+// open that fails within the wait is logged but still counts as handed off: the page is staged
+// and the browser can do nothing about it. The extension ignores the result.
 std::optional<std::string> handleCapture(const JsonObject& request, const CaptureEnvironment& environment);
 
 }  // namespace tessark

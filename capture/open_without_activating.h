@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/monotonic_clock.h"
@@ -12,9 +13,10 @@ namespace tessark {
 inline constexpr std::chrono::seconds kOpenCompletionWait{8};
 
 // Hands `url` to `opener` with activation off and blocks until the opener reports completion or
-// kOpenCompletionWait has passed since the request was handed over, whichever comes first. The
-// outcome is not examined; a completion after the deadline lands harmlessly.
-void openWithoutActivating(const std::string& url, UrlOpener& opener = systemUrlOpener(),
-                           const MonotonicClock& clock = systemMonotonicClock());
+// kOpenCompletionWait has passed since the request was handed over, whichever comes first.
+// Returns the outcome when the opener reported in time; absent when the wait ran out, which is no
+// failure: the open goes on without us. A completion after the deadline lands harmlessly.
+std::optional<OpenOutcome> openWithoutActivating(const std::string& url, UrlOpener& opener = systemUrlOpener(),
+                                                 const MonotonicClock& clock = systemMonotonicClock());
 
 }  // namespace tessark

@@ -13,7 +13,7 @@ namespace tessark::fuzz {
 // Records each open and reports completion at once.
 class RecordingOpener final : public UrlOpener {
 public:
-  void open(const std::string& url, const OpenConfiguration& configuration, std::function<void()> completion) override {
+  void open(const std::string& url, const OpenConfiguration& configuration, OpenCompletion completion) override {
     if (configuration.activates) std::abort();
     urls.push_back(url);
     completion();

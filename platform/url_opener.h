@@ -1,7 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <string>
+
+#include "platform/open_completion.h"
 
 namespace tessark {
 
@@ -16,14 +17,20 @@ class UrlOpener {
 public:
   virtual ~UrlOpener() = default;
 
-  // Returns without waiting for the application. `completion` runs exactly once, whether the
-  // open worked or not: normally later, on a thread of the opener's, possibly after the caller
-  // stopped waiting; an opener that cannot start such a thread runs it before open() returns.
-  virtual void open(const std::string& url, const OpenConfiguration& configuration,
-                    std::function<void()> completion) = 0;
+  // Says an open() is about to follow, so an opener with slow set-up can start it while the
+  // caller still prepares the URL. Optional: an open() without it works the same.
+  virtual void prepare() {}
+
+  // Returns without waiting for the application. `completion` is called exactly once, whether
+  // the open worked or not: normally later, on a thread of the opener's, possibly after the
+  // caller stopped waiting; an opener that cannot start such a thread calls it before open()
+  // returns.
+  virtual void open(const std::string& url, const OpenConfiguration& configuration, OpenCompletion completion) = 0;
 };
 
-// The desktop's opener (GIO on Linux): resolves the scheme's handler as the desktop does.
+// The desktop's opener. On Linux it hands the URL to tessark-url-launcher, a helper in a session
+// of its own that asks GIO for the scheme's handler as the desktop does, so a launch still
+// pending when the caller exits carries on without it.
 UrlOpener& systemUrlOpener();
 
 }  // namespace tessark

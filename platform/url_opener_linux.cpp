@@ -1,112 +1,270 @@
 #include "platform/url_opener.h"
 
-#include "platform/gio_library_linux.h"
-
-#include <gio/gio.h>
-
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "platform/executable_path.h"
+#include "platform/url_launch_protocol_linux.h"
+
+extern char** environ;
 
 namespace tessark {
 
 namespace {
 
-// The few GIO/GLib entry points an open needs. The declarations in the headers give the types
-// only: the functions are looked up at run time, so nothing links against GIO.
-struct GioFunctions {
-  decltype(&g_main_context_new) mainContextNew;
-  decltype(&g_main_context_push_thread_default) pushThreadDefault;
-  decltype(&g_main_context_pop_thread_default) popThreadDefault;
-  decltype(&g_main_context_iteration) iterate;
-  decltype(&g_main_context_unref) mainContextUnref;
-  decltype(&g_app_launch_context_new) launchContextNew;
-  decltype(&g_object_unref) objectUnref;
-  decltype(&g_app_info_launch_default_for_uri_async) launchDefaultForUri;
-  decltype(&g_app_info_launch_default_for_uri_finish) launchDefaultForUriFinish;
-  decltype(&g_error_free) errorFree;
-};
+using namespace launch;
 
-std::optional<GioFunctions> loadGioFunctions() {
-  GioFunctions gio{};
-  const bool complete = lookUpGio("g_main_context_new", gio.mainContextNew) &&
-                        lookUpGio("g_main_context_push_thread_default", gio.pushThreadDefault) &&
-                        lookUpGio("g_main_context_pop_thread_default", gio.popThreadDefault) &&
-                        lookUpGio("g_main_context_iteration", gio.iterate) &&
-                        lookUpGio("g_main_context_unref", gio.mainContextUnref) &&
-                        lookUpGio("g_app_launch_context_new", gio.launchContextNew) &&
-                        lookUpGio("g_object_unref", gio.objectUnref) &&
-                        lookUpGio("g_app_info_launch_default_for_uri_async", gio.launchDefaultForUri) &&
-                        lookUpGio("g_app_info_launch_default_for_uri_finish", gio.launchDefaultForUriFinish) &&
-                        lookUpGio("g_error_free", gio.errorFree);
-  if (!complete) return std::nullopt;
-  return gio;
-}
+// The thread that carries an open only sends the request, waits and reports: a small stack of its
+// own keeps it startable under any stack limit the program was given.
+constexpr std::size_t kCarrierStackBytes = 256 * 1024;
 
-// Loaded once, on the first open. Trivially destructible, so a launch thread still running while
-// the process exits never sees it torn down.
-const GioFunctions* gioFunctions() {
-  static const std::optional<GioFunctions> loaded = loadGioFunctions();
-  return loaded ? &*loaded : nullptr;
-}
+std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
-struct LaunchState {
-  const GioFunctions* gio;
-  bool finished = false;
-};
-
-void onLaunchFinished(GObject*, GAsyncResult* result, gpointer data) {
-  auto* state = static_cast<LaunchState*>(data);
-  GError* error = nullptr;
-  // Whether the launch worked is not the caller's business; finishing just releases the result.
-  state->gio->launchDefaultForUriFinish(result, &error);
-  if (error != nullptr) state->gio->errorFree(error);
-  state->finished = true;
-}
-
-// GIO reports on the main context that was thread-default when the request started, so the
-// launch gets a private context and this thread iterates it until the report came.
-void launchAndWait(const GioFunctions& gio, const std::string& url, bool activates) {
-  GMainContext* context = gio.mainContextNew();
-  gio.pushThreadDefault(context);
-  // Without a launch context GIO asks for no startup-notification/activation token, so the
-  // compositor has nothing that would hand the application the focus.
-  GAppLaunchContext* launchContext = activates ? gio.launchContextNew() : nullptr;
-  LaunchState state{&gio};
-  gio.launchDefaultForUri(url.c_str(), launchContext, nullptr, onLaunchFinished, &state);
-  while (!state.finished) gio.iterate(context, TRUE);
-  if (launchContext != nullptr) gio.objectUnref(launchContext);
-  gio.popThreadDefault(context);
-  gio.mainContextUnref(context);
-}
-
-void openOnThisThread(const std::string& url, bool activates, const std::function<void()>& completion) {
-  if (const GioFunctions* gio = gioFunctions()) launchAndWait(*gio, url, activates);
-  completion();
-}
-
-class GioUrlOpener final : public UrlOpener {
+// Our end of a launcher's socket, closed with its owner. (The common library's descriptor type
+// would bring the JSON library into the launcher, which shares this library.)
+class Channel {
 public:
-  // Each open gets a detached thread of its own, which loads GIO on first use (keeping that cost
-  // off the caller), launches, and reports. Detached, because the caller may stop waiting and the
-  // process may exit while a launch is pending. When GIO can't be loaded the thread reports at
-  // once; only when no thread can be started does the completion run on the caller's thread.
-  void open(const std::string& url, const OpenConfiguration& configuration,
-            std::function<void()> completion) override {
-    try {
-      // Copied rather than moved, so the completion is still ours if the thread can't start.
-      std::thread(openOnThisThread, url, configuration.activates, completion).detach();
-    } catch (const std::system_error&) {
-      completion();
-    }
+  explicit Channel(int fd = -1) : fd_(fd) {}
+  Channel(Channel&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Channel& operator=(Channel&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
   }
+  ~Channel() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+private:
+  int fd_;
+};
+
+struct LauncherProcess {
+  pid_t pid = -1;
+  Channel channel;
+};
+
+struct LauncherStart {
+  std::optional<LauncherProcess> process;
+  std::string failure;  // why there is none
+};
+
+// The helper's path; next to the running program only in the sense that both come from one
+// installation (or one build tree).
+std::optional<std::string> launcherPath() {
+  const std::optional<std::string> directory = currentExecutableDirectory();
+  if (!directory) return std::nullopt;
+  return *directory + "/" + kLauncherFromProgramDirectory;
+}
+
+// Spawned in a session and process group of its own, so the browser ending the host (or its
+// process group) does not end the launch; with its standard streams on /dev/null, nothing but
+// its socket among our descriptors, the default action for every signal (we ignore SIGPIPE and
+// SIGXFSZ, which the application must not inherit) and no signal blocked.
+LauncherStart startLauncher() {
+  const std::optional<std::string> path = launcherPath();
+  if (!path) return {std::nullopt, "couldn't find the running program's folder, where tessark-url-launcher is looked for"};
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    return {std::nullopt, systemError("couldn't make a channel to tessark-url-launcher", errno)};
+  }
+  Channel ours(ends[0]);
+  const Channel theirs(ends[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawn_file_actions_adddup2(&actions, theirs.get(), kLauncherChannelFd);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, kLauncherChannelFd + 1);
+  sigset_t allSignals;
+  sigset_t noSignals;
+  ::sigfillset(&allSignals);
+  ::sigemptyset(&noSignals);
+  ::posix_spawnattr_setsigdefault(&attributes, &allSignals);
+  ::posix_spawnattr_setsigmask(&attributes, &noSignals);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::string program = *path;
+  char* const arguments[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
+  if (error != 0) return {std::nullopt, systemError("couldn't start " + program, error)};
+  return {LauncherProcess{pid, std::move(ours)}, {}};
+}
+
+// Launchers still running when their requester stopped waiting for them, to be reaped once they
+// end, so a long-lived program collects no zombies. (Detaching them with a second fork would do
+// without this list, but costs every capture a process start.)
+class UnreapedLaunchers {
+public:
+  void add(pid_t pid) {
+    std::lock_guard lock(mutex_);
+    pids_.push_back(pid);
+  }
+
+  void reapFinished() {
+    std::lock_guard lock(mutex_);
+    std::erase_if(pids_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<pid_t> pids_;
+};
+
+UnreapedLaunchers& unreapedLaunchers() {
+  static UnreapedLaunchers* const launchers = new UnreapedLaunchers;  // never destroyed, like the opener
+  return *launchers;
+}
+
+// A launcher that has reported (or closed its socket) is exiting, so waiting for it is brief.
+void reap(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool sendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// Everything the report of one open needs, owned by whichever thread carries it.
+struct OpenJob {
+  LauncherProcess launcher;
+  std::string header;
+  std::string url;
+  OpenCompletion completion;
+  std::atomic<bool> abandoned{false};
+};
+
+bool sendRequest(const OpenJob& job) {
+  return sendAll(job.launcher.channel.get(), job.header) && sendAll(job.launcher.channel.get(), job.url);
+}
+
+// The launcher's report, read to its end; absent when it closed without one.
+std::optional<std::string> readReport(int channel) {
+  std::string report;
+  char buffer[256];
+  for (;;) {
+    const ssize_t got = ::recv(channel, buffer, sizeof buffer, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (report.size() < kMaxReportBytes) report.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (report.empty()) return std::nullopt;
+  return report.substr(0, kMaxReportBytes);
+}
+
+OpenOutcome exchange(const OpenJob& job) {
+  if (!sendRequest(job)) return {systemError("tessark-url-launcher didn't take the URL", errno)};
+  const std::optional<std::string> report = readReport(job.launcher.channel.get());
+  if (!report) return {"tessark-url-launcher ended without a report"};
+  return decodeReport(*report);
+}
+
+// Runs on the carrier thread. Once the caller stops waiting, our end of the socket is shut down:
+// that ends the wait for the report, and the thread with it, while the launcher goes on alone.
+void* carryOpen(void* raw) {
+  const std::unique_ptr<OpenJob> job(static_cast<OpenJob*>(raw));
+  OpenJob* const shared = job.get();
+  job->completion.whenAbandoned([shared] {
+    shared->abandoned = true;
+    ::shutdown(shared->launcher.channel.get(), SHUT_RDWR);
+  });
+  job->completion(exchange(*job));
+  // The report took the abandonment hook away, so nothing touches the job once we let it go.
+  if (job->abandoned) {
+    unreapedLaunchers().add(job->launcher.pid);
+  } else {
+    reap(job->launcher.pid);
+  }
+  return nullptr;
+}
+
+bool startCarrierThread(std::unique_ptr<OpenJob>& job) {
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return false;
+  ::pthread_attr_setstacksize(&attributes, kCarrierStackBytes);
+  ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  const bool started = ::pthread_create(&thread, &attributes, carryOpen, job.get()) == 0;
+  ::pthread_attr_destroy(&attributes);
+  if (started) static_cast<void>(job.release());
+  return started;
+}
+
+class LauncherUrlOpener final : public UrlOpener {
+public:
+  // The launcher's start-up and its loading of GIO then overlap the caller's own work.
+  void prepare() override {
+    unreapedLaunchers().reapFinished();
+    std::lock_guard lock(mutex_);
+    if (prepared_) return;
+    LauncherStart start = startLauncher();
+    prepared_ = std::move(start.process);  // a failure shows again, and is reported, at open()
+  }
+
+  void open(const std::string& url, const OpenConfiguration& configuration, OpenCompletion completion) override {
+    unreapedLaunchers().reapFinished();
+    LauncherStart start = takePrepared();
+    if (!start.process) start = startLauncher();
+    if (!start.process) {
+      completion({std::move(start.failure)});
+      return;
+    }
+    std::unique_ptr<OpenJob> job(new OpenJob{std::move(*start.process),
+                                             encodeRequestHeader(url.size(), configuration.activates), url,
+                                             completion});
+    if (startCarrierThread(job)) return;
+    // Without a thread the URL still goes to the launcher, which carries the launch; only its
+    // report is not waited for.
+    const bool sent = sendRequest(*job);
+    const int error = errno;
+    unreapedLaunchers().add(job->launcher.pid);
+    completion(sent ? OpenOutcome{} : OpenOutcome{systemError("tessark-url-launcher didn't take the URL", error)});
+  }
+
+private:
+  LauncherStart takePrepared() {
+    std::lock_guard lock(mutex_);
+    LauncherStart start;
+    start.process = std::exchange(prepared_, std::nullopt);
+    return start;
+  }
+
+  std::mutex mutex_;
+  std::optional<LauncherProcess> prepared_;
 };
 
 }  // namespace
 
 UrlOpener& systemUrlOpener() {
   // Never destroyed, so it stays usable for as long as any thread of the process runs.
-  static GioUrlOpener* const opener = new GioUrlOpener;
+  static LauncherUrlOpener* const opener = new LauncherUrlOpener;
   return *opener;
 }
 

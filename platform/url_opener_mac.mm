@@ -15,23 +15,32 @@ NSURL* urlFrom(const std::string& text) {
   return [NSURL URLWithString:string encodingInvalidCharacters:NO];
 }
 
+OpenOutcome outcomeOf(NSError* error) {
+  if (error == nil) return {};
+  const char* description = error.localizedDescription.UTF8String;
+  return OpenOutcome{std::string(description != nullptr ? description : "the workspace gave no reason")};
+}
+
 class WorkspaceUrlOpener final : public UrlOpener {
 public:
   // The workspace reports on a queue of its own; the completion is carried there by the block,
   // which holds its own copy of it, so a report after the caller stopped waiting is harmless.
   void open(const std::string& url, const OpenConfiguration& configuration,
-            std::function<void()> completion) override {
+            OpenCompletion completion) override {
     @autoreleasepool {
       NSURL* target = urlFrom(url);
       if (target == nil) {
-        completion();  // nothing can be opened, so there is nothing to wait for
+        // Nothing can be opened, so there is nothing to wait for.
+        completion(OpenOutcome{"the system does not take the capture URL as a URL"});
         return;
       }
       NSWorkspaceOpenConfiguration* workspaceConfiguration = [NSWorkspaceOpenConfiguration configuration];
       workspaceConfiguration.activates = configuration.activates ? YES : NO;
       [[NSWorkspace sharedWorkspace] openURL:target
                                configuration:workspaceConfiguration
-                           completionHandler:^(NSRunningApplication*, NSError*) { completion(); }];
+                           completionHandler:^(NSRunningApplication*, NSError* error) {
+                             completion(outcomeOf(error));
+                           }];
     }
   }
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, from Debian's packages only. Safe to run again:
 # the package lists are refreshed only when something is missing.
-#   --with-tests  also what the test suite needs
+#   --with-tests  also what the test suite needs (dbus-daemon: a private session bus that starts a
+#                 D-Bus-activatable handler)
 #   --with-fuzz   also what scripts/fuzz.sh needs (clang with libFuzzer and the sanitizer runtimes)
 #   --with-bench  also what bench/run.sh needs (hyperfine for timings, GNU time for peak memory)
 #   --with-package  also what scripts/package-check.sh needs (dpkg-shlibdeps for CPack, lintian)
@@ -15,7 +16,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev libcli11-dev)
 for option in "$@"; do
   case "$option" in
-    --with-tests) packages+=(googletest libgtest-dev) ;;
+    --with-tests) packages+=(googletest libgtest-dev dbus-daemon) ;;
     --with-fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --with-bench) packages+=(hyperfine time) ;;
     --with-package) packages+=(dpkg-dev lintian) ;;

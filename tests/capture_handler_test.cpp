@@ -9,16 +9,20 @@
 namespace tessark {
 namespace {
 
-// Records each open and reports completion at once, as a quick desktop would.
+// Records each open and reports at once, as a quick desktop would: success, or `failure`.
 class RecordingOpener final : public UrlOpener {
 public:
-  void open(const std::string& url, const OpenConfiguration& configuration, std::function<void()> completion) override {
+  void prepare() override { calls.emplace_back("prepare"); }
+  void open(const std::string& url, const OpenConfiguration& configuration, OpenCompletion completion) override {
+    calls.emplace_back("open");
     urls.push_back(url);
     activates.push_back(configuration.activates);
-    completion();
+    completion({failure});
   }
+  std::vector<std::string> calls;
   std::vector<std::string> urls;
   std::vector<bool> activates;
+  std::optional<std::string> failure;
 };
 
 class HandleCapture : public ::testing::Test {
@@ -144,8 +148,27 @@ TEST_F(HandleCapture, LogsAtMostTheFirst120CharactersOfTheUrl) {
   EXPECT_EQ(opener_.urls.back(), prefix + fits + "b");
 }
 
+// The page is staged and the browser can do nothing about it, so the capture still succeeds; the
+// log says why the application won't show it.
+TEST_F(HandleCapture, LogsAnOpenThatFailedAndStillSucceeds) {
+  opener_.failure = "no application handles tessark: URLs";
+  EXPECT_EQ(capture(R"({"url":"https://e.com"})"), std::nullopt);
+  EXPECT_EQ(logLines_, (std::vector<std::string>{"handing off tessark://capture?url=https://e.com",
+                                                 "couldn't open the capture URL: no application handles tessark: URLs"}));
+}
+
+// The opener is told early, so its set-up can overlap the staging; a refused request opens nothing.
+TEST_F(HandleCapture, PreparesTheOpenerOnlyForACaptureThatWillOpen) {
+  EXPECT_EQ(capture(R"({"url":"https://e.com","html":"<p>"})"), std::nullopt);
+  EXPECT_EQ(opener_.calls, (std::vector<std::string>{"prepare", "open"}));
+  opener_.calls.clear();
+  EXPECT_EQ(capture(R"({"html":"<p>"})"), "no page URL in the request");
+  EXPECT_TRUE(opener_.calls.empty());
+}
+
 TEST_F(HandleCapture, StaysSilentWithoutALog) {
   environment_.log = nullptr;
+  opener_.failure = "no application";
   test::writeFile(stagingDirectory(), "blocks staging");
   std::vector<std::string> reported;
   environment_.reportStagingFailure = [&](std::string_view description) { reported.emplace_back(description); };

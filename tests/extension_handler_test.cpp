@@ -72,7 +72,7 @@ private:
 // Records each open and reports completion at once, as a quick desktop would.
 class RecordingOpener final : public UrlOpener {
 public:
-  void open(const std::string& url, const OpenConfiguration&, std::function<void()> completion) override {
+  void open(const std::string& url, const OpenConfiguration&, OpenCompletion completion) override {
     urls.push_back(url);
     completion();
   }

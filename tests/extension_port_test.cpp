@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,7 +20,10 @@
 #include "common/native_messaging_frame.h"
 #include "tests/support/frames.h"
 #include "tests/support/process.h"
+#include "tests/support/silent_bus.h"
 #include "tests/support/temp_dir.h"
+
+extern char** environ;
 
 namespace tessark {
 namespace {
@@ -196,6 +204,122 @@ TEST(ExtensionPort, KeepsServingWhenStagingHitsTheFileSizeLimit) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(test::splitFrames(result.output), (std::vector<std::string>{R"({"ok":true})", R"({"ok":true})"}));
   EXPECT_EQ(filesIn(tmp.file("tessark-capture")), std::vector<std::string>{}) << "no staged file and no side file";
+}
+
+// The extension program kept running, as a browser keeps a port open: one request at a time,
+// with a look at the process in between.
+class RunningPort {
+public:
+  explicit RunningPort(const std::map<std::string, std::optional<std::string>>& environment) {
+    int input[2];
+    int output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    for (const auto& [name, value] : environment) environment_.push_back(name + "=" + value.value_or(""));
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text(*entry);
+      if (!environment.contains(text.substr(0, text.find('=')))) environment_.push_back(text);
+    }
+    std::vector<char*> pointers;
+    for (std::string& entry : environment_) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    std::string program = TESSARK_EXTENSION_PATH;
+    char* const arguments[] = {program.data(), nullptr};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(input[0], STDIN_FILENO);
+      ::dup2(output[1], STDOUT_FILENO);
+      ::execve(program.c_str(), arguments, pointers.data());
+      ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    input_ = input[1];
+    output_ = output[0];
+  }
+
+  ~RunningPort() {
+    ::close(input_);
+    ::close(output_);
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+  // Sends one request and returns the reply's body; empty when none came within `timeout`.
+  std::string ask(const std::string& request, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+    const std::string bytes = test::frame(request);
+    if (::write(input_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return {};
+    std::string reply;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd readable{output_, POLLIN, 0};
+      if (::poll(&readable, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = ::read(output_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      reply.append(buffer, static_cast<std::size_t>(got));
+      const auto frames = test::splitFrames(reply);
+      if (frames && frames->size() == 1) return frames->front();
+    }
+    return {};
+  }
+
+  std::size_t count(const std::string& folder) const {
+    std::error_code ignored;
+    const std::filesystem::directory_iterator entries("/proc/" + std::to_string(pid_) + "/" + folder, ignored);
+    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+  }
+  std::size_t threads() const { return count("task"); }
+  std::size_t descriptors() const { return count("fd"); }
+  std::string children() const {
+    return test::readFile("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+  }
+
+private:
+  std::vector<std::string> environment_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+};
+
+// Each capture's launch hangs on a bus that never answers, and each reply comes at the end of
+// the wait. What the port used for a capture must be gone by then (or very soon after), or a
+// long-lived port would pile up threads and descriptors, one set per stuck capture. The stuck
+// launchers go on as children of the port; once they end, the next capture reaps them.
+TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
+  test::TempDir tmp;
+  RegisteredRecorder recorder;
+  test::SilentSessionBus bus;
+  auto environment = recorder.environment();
+  environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+  environment["TMPDIR"] = tmp.path();
+  RunningPort port(environment);
+  ASSERT_EQ(port.ask(R"({"action":"getViewports"})"), R"({"ok":true})");
+  const std::size_t threads = port.threads();
+  const std::size_t descriptors = port.descriptors();
+
+  for (int capture = 0; capture < 3; ++capture) {
+    SCOPED_TRACE("capture " + std::to_string(capture));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(port.ask(R"({"action":"capture","url":"https://stuck.example","html":"<p>"})"), R"({"ok":true})");
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(7)) << "the launch was not stuck";
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((port.threads() != threads || port.descriptors() != descriptors) &&
+           std::chrono::steady_clock::now() < settled) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(port.threads(), threads);
+    EXPECT_EQ(port.descriptors(), descriptors);
+  }
+  EXPECT_EQ(bus.connectionsSoFar(), 3) << "one launcher per capture, each stuck on the bus";
+  // The launches carry on without the port: once the bus gives out, all three arrive.
+  bus.hangUp();
+  EXPECT_EQ(recorder.waitForUrls(3).size(), 3u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // for the launchers to exit
+  ASSERT_EQ(port.ask(R"({"action":"capture","url":"https://after.example"})"), R"({"ok":true})");
+  EXPECT_EQ(recorder.waitForUrls(4).size(), 4u);
+  EXPECT_EQ(port.children(), "") << "launchers left unreaped";
+  EXPECT_EQ(port.threads(), threads);
+  EXPECT_EQ(port.descriptors(), descriptors);
 }
 
 }  // namespace

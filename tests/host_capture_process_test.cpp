@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sys/stat.h>
+
+#include "capture/capture_handler.h"
 
 #include "common/json_reader.h"
 #include "host/host_log.h"
 #include "tests/support/frames.h"
 #include "tests/support/process.h"
+#include "tests/support/silent_bus.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/url_handler.h"
 
@@ -20,13 +24,20 @@ using test::frame;
 class HostCapture : public ::testing::Test {
 protected:
   test::ProcessResult send(const std::string& request, const test::RecorderHandler& handler) {
+    return send(request, handler.environment());
+  }
+
+  // `host` runs with `arguments`: another copy of the host, or a wrapper that starts it.
+  test::ProcessResult send(const std::string& request, std::map<std::string, std::optional<std::string>> environment,
+                           const std::string& host = TESSARK_HOST_PATH, std::vector<std::string> arguments = {}) {
     logSizeBefore_ = test::readFile(kHostLogPath).size();
     test::ProcessOptions options;
     options.input = frame(request);
-    options.environment = handler.environment();
+    options.environment = std::move(environment);
     options.environment["TMPDIR"] = tmp_.path();
+    options.arguments = std::move(arguments);
     options.timeout = std::chrono::seconds(30);
-    return test::runProcess(TESSARK_HOST_PATH, options);
+    return test::runProcess(host, options);
   }
 
   // The messages of the log entries this run appended.
@@ -106,6 +117,85 @@ TEST_F(HostCapture, TheApplicationOutlivesTheHost) {
   EXPECT_TRUE(slowHandler.waitForUrls(0, std::chrono::milliseconds(0)).empty()) << "the host waited for the application";
   EXPECT_EQ(slowHandler.waitForUrls(1, std::chrono::seconds(15)),
             std::vector<std::string>{"tessark://capture?url=https://slow.example"});
+}
+
+// A bus that never answers holds up GIO's launch past the host's wait. The launch belongs to the
+// launcher, not to the host, so it goes on once the bus gives out, long after the host exited.
+TEST_F(HostCapture, TheLaunchOutlivesTheHostWhileTheSessionBusHangs) {
+  test::RecorderHandler handler;
+  test::SilentSessionBus bus;
+  auto environment = handler.environment();
+  environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+
+  const auto result = send(R"({"action":"capture","url":"https://hung.example"})", environment);
+
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  EXPECT_GE(result.elapsed, std::chrono::seconds(7)) << "the launch should have been stuck on the bus";
+  EXPECT_GE(bus.connectionsSoFar(), 1);
+  EXPECT_TRUE(handler.waitForUrls(1, std::chrono::milliseconds(0)).empty());
+  bus.hangUp();
+  EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(15)),
+            std::vector<std::string>{"tessark://capture?url=https://hung.example"});
+  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://hung.example"})
+      << "a launch still pending at the deadline is no failure";
+}
+
+// An application the bus starts on demand may take longer to come up than the host waits. The
+// URL must reach it all the same: the launcher keeps the call open after the host has gone.
+TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanTheWaitStillGetsTheUrl) {
+  test::DBusActivatableRecorder handler(10);
+
+  const auto result = send(R"({"action":"capture","url":"https://slow-bus.example"})", handler.environment());
+
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  EXPECT_GE(result.elapsed, std::chrono::seconds(7)) << "the application should not have been up yet";
+  EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(15)),
+            std::vector<std::string>{"tessark://capture?url=https://slow-bus.example"});
+  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://slow-bus.example"});
+}
+
+// A handler started through Exec=%u gets the URL as one argument, which Linux caps at 128 KiB.
+TEST_F(HostCapture, LogsWhyAUrlTooLongToHandOverWasNotOpened) {
+  test::RecorderHandler handler;
+  const std::string page = "https://long.example/" + std::string(140000, 'a');
+
+  const auto result = send(R"({"action":"capture","url":")" + page + R"("})", handler);
+
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  const std::vector<std::string> messages = newLogMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "handing off " + ("tessark://capture?url=" + page).substr(0, 120));
+  EXPECT_EQ(messages[1].rfind(kOpenFailedLogPrefix, 0), 0u) << messages[1];
+  EXPECT_NE(messages[1].find("Argument list too long"), std::string::npos) << messages[1];
+  EXPECT_EQ(messages[1].find(std::string(200, 'a')), std::string::npos) << "the URL must stay out of the log";
+  EXPECT_TRUE(handler.waitForUrls(1, std::chrono::milliseconds(500)).empty());
+}
+
+// A stack limit too large for a thread to be given one must not keep the URL from being opened.
+TEST_F(HostCapture, HandsOffUnderAStackLimitTooLargeForThreads) {
+  test::RecorderHandler handler;
+  const auto result = send(R"({"action":"capture","url":"https://stack.example"})", handler.environment(),
+                           "/usr/bin/prlimit", {"--stack=10000000000000", TESSARK_HOST_PATH});
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)),
+            std::vector<std::string>{"tessark://capture?url=https://stack.example"});
+  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://stack.example"});
+}
+
+TEST_F(HostCapture, LogsThatTheLauncherIsMissing) {
+  test::RecorderHandler handler;
+  test::TempDir installation;  // a host without the launcher that belongs beside it
+  std::filesystem::create_directory(installation.file("bin"));
+  const std::string host = installation.file("bin/TessarkNativeHost");
+  std::filesystem::copy_file(TESSARK_HOST_PATH, host);
+
+  const auto result = send(R"({"action":"capture","url":"https://e.com"})", handler.environment(), host);
+
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  EXPECT_EQ(newLogMessages(),
+            (std::vector<std::string>{"handing off tessark://capture?url=https://e.com",
+                                      std::string(kOpenFailedLogPrefix) + "couldn't start " + installation.path() +
+                                          "/bin/../libexec/tessark/tessark-url-launcher: No such file or directory"}));
 }
 
 }  // namespace

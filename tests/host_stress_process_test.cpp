@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "capture/capture_handler.h"
 #include "capture/viewports_snapshot.h"
 #include "common/json_reader.h"
 #include "common/json_writer.h"
@@ -134,6 +135,7 @@ TEST_F(HostStress, AHundredHostsAtOnceWhileTheSnapshotIsRewritten) {
         EXPECT_EQ(*reply, *parseJson(R"({"ok":true})"));
         expectedLog.insert("handing off tessark://capture?url=https://stress.example/" + std::to_string(i) +
                            "&htmlFile=");
+        expectedLog.insert(kOpenFailedLogPrefix);  // no handler is registered here
         break;
       case 1:
         EXPECT_EQ(*reply, *parseJson(R"({"ok":false,"error":"no page URL in the request"})"));
@@ -158,8 +160,9 @@ TEST_F(HostStress, AHundredHostsAtOnceWhileTheSnapshotIsRewritten) {
   }
 
   // Every entry whole and exactly once. Staged file names are random, so hand-off lines are
-  // compared up to the path.
+  // compared up to the path; the reason a failed open gives is GIO's, so only its prefix counts.
   auto withoutStagedName = [](std::string message) {
+    if (message.starts_with(kOpenFailedLogPrefix)) return std::string(kOpenFailedLogPrefix);
     const auto at = message.find("&htmlFile=");
     return at == std::string::npos ? message : message.substr(0, at + 10);
   };

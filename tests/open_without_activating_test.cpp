@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +30,7 @@ public:
   }
 
   void open(const std::string& url, const OpenConfiguration& configuration,
-            std::function<void()> completion) override {
+            OpenCompletion completion) override {
     std::lock_guard lock(mutex_);
     calls.push_back({url, configuration.activates});
     switch (completion_) {
@@ -77,10 +78,15 @@ private:
 
 const std::string kUrl = "tessark://capture?url=https%3A%2F%2Fexample.com%2F&htmlFile=%2Ftmp%2Fa.html";
 
-Clock::duration timeOpen(UrlOpener& opener, const MonotonicClock& clock) {
+struct TimedOpen {
+  Clock::duration waited;
+  std::optional<OpenOutcome> outcome;
+};
+
+TimedOpen timeOpen(UrlOpener& opener, const MonotonicClock& clock) {
   const auto started = Clock::now();
-  openWithoutActivating(kUrl, opener, clock);
-  return Clock::now() - started;
+  std::optional<OpenOutcome> outcome = openWithoutActivating(kUrl, opener, clock);
+  return {Clock::now() - started, std::move(outcome)};
 }
 
 void expectOneRequestWithActivationOff(const RecordingOpener& opener) {
@@ -95,7 +101,10 @@ TEST_P(PromptCompletionTest, ReturnsAsSoonAsTheOpenerReports) {
   RecordingOpener opener(GetParam());
   RecordingClock clock(opener, 0s);
 
-  EXPECT_LT(timeOpen(opener, clock), 1s);
+  const TimedOpen open = timeOpen(opener, clock);
+  EXPECT_LT(open.waited, 1s);
+  ASSERT_TRUE(open.outcome.has_value());
+  EXPECT_EQ(open.outcome->failure, std::nullopt);
   expectOneRequestWithActivationOff(opener);
   EXPECT_EQ(clock.readsAfterOpen, std::vector<bool>{true}) << "the deadline must count from the hand-over";
 }
@@ -111,9 +120,10 @@ TEST(OpenWithoutActivatingTest, ReturnsAtTheDeadlineAndShrugsOffALateCompletion)
   // Only 200 ms of the wait are left when the clock is read.
   RecordingClock clock(opener, kOpenCompletionWait - 200ms);
 
-  const auto waited = timeOpen(opener, clock);
-  EXPECT_GE(waited, 150ms);
-  EXPECT_LT(waited, 2s);
+  const TimedOpen open = timeOpen(opener, clock);
+  EXPECT_GE(open.waited, 150ms);
+  EXPECT_LT(open.waited, 2s);
+  EXPECT_EQ(open.outcome.has_value(), false) << "still pending is not an outcome";
   expectOneRequestWithActivationOff(opener);
 
   // The call's stack is gone; the completion must find what it signals still alive.
@@ -125,10 +135,62 @@ TEST(OpenWithoutActivatingTest, ReturnsAtTheDeadlineAndShrugsOffALateCompletion)
 TEST(OpenWithoutActivatingTest, GivesUpAfterEightSecondsWhenNoCompletionComes) {
   RecordingOpener opener(Completion::Held);
 
-  const auto waited = timeOpen(opener, systemMonotonicClock());
-  EXPECT_GE(waited, 8s);
-  EXPECT_LT(waited, 9s);
+  const TimedOpen open = timeOpen(opener, systemMonotonicClock());
+  EXPECT_GE(open.waited, 8s);
+  EXPECT_LT(open.waited, 9s);
+  EXPECT_EQ(open.outcome.has_value(), false);
   expectOneRequestWithActivationOff(opener);
+}
+
+// An opener that reports a failure at once, with its reason.
+class FailingOpener final : public UrlOpener {
+public:
+  void open(const std::string&, const OpenConfiguration&, OpenCompletion completion) override {
+    completion({"no application handles it"});
+  }
+};
+
+TEST(OpenWithoutActivatingTest, PassesOnAFailureReportedInTime) {
+  FailingOpener opener;
+  const std::optional<OpenOutcome> outcome = openWithoutActivating(kUrl, opener);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->failure, "no application handles it");
+}
+
+// What an opener holds only to report through is released when the caller stops waiting, and
+// only then: never after the report, once at most, and at once when the caller already left.
+TEST(OpenCompletionTest, ReleasesWhatTheOpenerHoldsOnlyOnceTheCallerStopsWaiting) {
+  std::optional<OpenCompletion> abandoned;
+  int releases = 0;
+  {
+    OpenWait wait;
+    abandoned = wait.completion();
+    abandoned->whenAbandoned([&] { ++releases; });
+    EXPECT_EQ(wait.waitUntil(Clock::now() + 10ms), std::nullopt);
+    EXPECT_EQ(releases, 0) << "the caller is still there";
+  }
+  EXPECT_EQ(releases, 1);
+  (*abandoned)({"late"});  // lands harmlessly
+  abandoned->whenAbandoned([&] { ++releases; });
+  EXPECT_EQ(releases, 1) << "already reported: nothing left to release";
+
+  std::optional<OpenCompletion> reported;
+  {
+    OpenWait wait;
+    reported = wait.completion();
+    reported->whenAbandoned([&] { ++releases; });
+    (*reported)();
+    (*reported)({"a second report"});
+    const std::optional<OpenOutcome> outcome = wait.waitUntil(Clock::now() + 1s);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->failure, std::nullopt) << "the first report wins";
+  }
+  EXPECT_EQ(releases, 1) << "reported before the caller left";
+
+  std::optional<OpenCompletion> late;
+  { late = OpenWait().completion(); }
+  late->whenAbandoned([&] { ++releases; });
+  EXPECT_EQ(releases, 2) << "the caller had already left";
 }
 
 }  // namespace

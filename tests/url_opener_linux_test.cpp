@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <functional>
-#include <semaphore>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,8 +45,9 @@ int runInChild(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
-// A desktop whose only handler for tessark: URLs is a script that records the URL it was given.
-// Without `registered` it knows no handler at all.
+// A desktop whose only handler for tessark: URLs is a script that records the URL it was given,
+// and the signal dispositions and mask it was started with. Without `registered` it knows no
+// handler at all.
 class RecorderDesktop {
 public:
   explicit RecorderDesktop(bool registered) {
@@ -55,7 +55,8 @@ public:
     ::mkdir(temp_.file("config").c_str(), 0700);
     if (!registered) return;
     ::mkdir(temp_.file("data/applications").c_str(), 0700);
-    writeFile(temp_.file("recorder.sh"), "#!/bin/sh\nprintf '%s' \"$1\" > " + recording() + ".part && mv " +
+    writeFile(temp_.file("recorder.sh"), "#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/$$/status > " + signals() +
+                                             "\nprintf '%s' \"$1\" > " + recording() + ".part && mv " +
                                              recording() + ".part " + recording() + "\n");
     ::chmod(temp_.file("recorder.sh").c_str(), 0700);
     writeFile(temp_.file("data/applications/recorder.desktop"),
@@ -65,8 +66,9 @@ public:
               "[Default Applications]\nx-scheme-handler/tessark=recorder.desktop\n");
   }
 
-  // Called in the child, before GIO is first used. The system's own handlers, desktop-specific
-  // lists, GVfs and the session bus are all kept out so that only this desktop counts.
+  // Called in the child, before anything is opened; the launcher inherits it. The system's own
+  // handlers, desktop-specific lists, GVfs and the session bus are all kept out so that only
+  // this desktop counts.
   void enter() const {
     ::setenv("XDG_DATA_HOME", temp_.file("data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", temp_.file("config").c_str(), 1);
@@ -78,6 +80,7 @@ public:
   }
 
   std::string recording() const { return temp_.file("recorded-url"); }
+  std::string signals() const { return temp_.file("signals"); }
 
   // The handler runs detached from the opener, so its output may come a little after completion.
   std::string awaitRecording() const {
@@ -92,17 +95,15 @@ private:
   TempDir temp_;
 };
 
-// Opens `url` and waits for the completion; fails unless it comes exactly once.
-int openAndExpectOneCompletion(const std::string& url, bool activates) {
-  std::atomic<int> completions{0};
-  std::counting_semaphore<> completed(0);
-  systemUrlOpener().open(url, OpenConfiguration{activates}, [&] {
-    ++completions;
-    completed.release();
-  });
-  if (!completed.try_acquire_for(15s)) return 20;
-  std::this_thread::sleep_for(200ms);
-  return completions == 1 ? 0 : 21;
+// Opens `url` and waits for the report: 0 when it said the URL was handed over, 10 when it
+// reported a failure with a reason, 11 for a failure without one, 20 when none came.
+int openAndReport(const std::string& url, bool activates) {
+  OpenWait wait;
+  systemUrlOpener().open(url, OpenConfiguration{activates}, wait.completion());
+  const std::optional<OpenOutcome> outcome = wait.waitUntil(std::chrono::steady_clock::now() + 15s);
+  if (!outcome) return 20;
+  if (!outcome->failure) return 0;
+  return outcome->failure->empty() ? 11 : 10;
 }
 
 const std::string kUrl =
@@ -110,14 +111,14 @@ const std::string kUrl =
 
 class DeliveryTest : public ::testing::TestWithParam<bool> {};
 
-TEST_P(DeliveryTest, HandsTheExactUrlToTheRegisteredHandlerAndCompletesOnce) {
+TEST_P(DeliveryTest, HandsTheExactUrlToTheRegisteredHandlerAndReportsIt) {
   const RecorderDesktop desktop(true);
   EXPECT_EQ(runInChild([&] {
               desktop.enter();
-              return openAndExpectOneCompletion(kUrl, GetParam());
+              return openAndReport(kUrl, GetParam());
             }),
             0)
-      << "20: no completion, 21: more than one";
+      << "10: reported a failure, 20: no report";
   EXPECT_EQ(desktop.awaitRecording(), kUrl);
 }
 
@@ -126,14 +127,14 @@ INSTANTIATE_TEST_SUITE_P(Activation, DeliveryTest, ::testing::Bool(),
 
 class UndeliverableTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(UndeliverableTest, StillCompletesExactlyOnce) {
+TEST_P(UndeliverableTest, ReportsTheFailureWithAReason) {
   const RecorderDesktop desktop(false);
   EXPECT_EQ(runInChild([&] {
               desktop.enter();
-              return openAndExpectOneCompletion(GetParam(), false);
+              return openAndReport(GetParam(), false);
             }),
-            0)
-      << "20: no completion, 21: more than one";
+            10)
+      << "0: reported success, 11: no reason, 20: no report";
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, UndeliverableTest, ::testing::Values(kUrl, std::string("not a url at all")),
@@ -145,17 +146,36 @@ bool gioLoaded() {
   return handle != nullptr;
 }
 
-// Programs that never open a URL must not pay for loading GIO at start-up.
-TEST(UrlOpenerTest, LoadsGioOnlyWhenTheFirstUrlIsOpened) {
-  const RecorderDesktop desktop(false);
+// GIO is loaded by the launcher, never by the programs that open URLs through it.
+TEST(UrlOpenerTest, NeverLoadsGioIntoTheProgram) {
+  const RecorderDesktop desktop(true);
   EXPECT_EQ(runInChild([&] {
               desktop.enter();
-              if (gioLoaded()) return 30;
-              if (openAndExpectOneCompletion(kUrl, false) != 0) return 31;
-              return gioLoaded() ? 0 : 32;
+              if (openAndReport(kUrl, false) != 0) return 31;
+              return gioLoaded() ? 32 : 0;
             }),
             0)
-      << "30: loaded at start-up, 31: the open failed, 32: never loaded";
+      << "31: the open failed, 32: GIO was loaded";
+}
+
+// The host ignores SIGPIPE and SIGXFSZ for itself; the application must start as the desktop
+// would start it, with every signal at its default and none blocked.
+TEST(UrlOpenerTest, TheApplicationInheritsNoIgnoredOrBlockedSignals) {
+  const RecorderDesktop desktop(true);
+  EXPECT_EQ(runInChild([&] {
+              desktop.enter();
+              ::signal(SIGPIPE, SIG_IGN);
+              ::signal(SIGXFSZ, SIG_IGN);
+              sigset_t blocked;
+              ::sigemptyset(&blocked);
+              ::sigaddset(&blocked, SIGUSR1);
+              ::sigaddset(&blocked, SIGTERM);
+              ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+              return openAndReport(kUrl, false);
+            }),
+            0);
+  EXPECT_EQ(desktop.awaitRecording(), kUrl);
+  EXPECT_EQ(readFile(desktop.signals()), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 // The host exits right after its reply, possibly while an open is still on its way.
@@ -164,7 +184,8 @@ TEST(UrlOpenerTest, ProcessCanExitWhileAnOpenIsPending) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     EXPECT_EQ(runInChild([&] {
                 desktop.enter();
-                systemUrlOpener().open(kUrl, OpenConfiguration{false}, [] {});
+                OpenWait wait;
+                systemUrlOpener().open(kUrl, OpenConfiguration{false}, wait.completion());
                 std::exit(0);
                 return 1;
               }),

@@ -87,7 +87,7 @@ using extension::HandlerEnvironment;
 
 class RecordingOpener final : public UrlOpener {
 public:
-  void open(const std::string& url, const OpenConfiguration& configuration, std::function<void()> completion) override {
+  void open(const std::string& url, const OpenConfiguration& configuration, OpenCompletion completion) override {
     urls.push_back(url);
     activates.push_back(configuration.activates);
     completion();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,21 +115,25 @@ protected:
     reportOpens = true;
   }
 
-  int open(const std::string& url, bool activates) {
-    int completions = 0;
+  // What the opener reported before open() returned; absent when it has not reported yet.
+  std::optional<OpenOutcome> open(const std::string& url, bool activates) {
+    OpenWait wait;
     OpenConfiguration configuration;
     configuration.activates = activates;
     @autoreleasepool {
-      systemUrlOpener().open(url, configuration, [&completions] { ++completions; });
+      systemUrlOpener().open(url, configuration, wait.completion());
     }
-    return completions;
+    return wait.waitUntil(std::chrono::steady_clock::now());
   }
 };
 
 TEST_F(UrlOpenerMac, HandsTheComposedTextAndTheActivationSettingToTheWorkspace) {
   const std::string url = "tessark://capture?url=https://example.com/a%20b&title=T%C3%ADtulo&fullPage=1";
-  EXPECT_EQ(open(url, false), 1);
-  EXPECT_EQ(open(url, true), 1);
+  for (const bool activates : {false, true}) {
+    const std::optional<OpenOutcome> outcome = open(url, activates);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->failure.has_value());
+  }
   ASSERT_EQ(openRequests.size(), 2u);
   EXPECT_EQ(openRequests[0].url, url);
   EXPECT_FALSE(openRequests[0].activates);
@@ -136,12 +142,14 @@ TEST_F(UrlOpenerMac, HandsTheComposedTextAndTheActivationSettingToTheWorkspace) 
 
 TEST_F(UrlOpenerMac, CompletesOnlyWhenTheWorkspaceReports) {
   reportOpens = false;
-  EXPECT_EQ(open("tessark://capture?url=x", false), 0);
+  EXPECT_FALSE(open("tessark://capture?url=x", false).has_value());
   EXPECT_EQ(openRequests.size(), 1u);
 }
 
 TEST_F(UrlOpenerMac, TextThatIsNotAUrlCompletesAtOnceWithoutAnOpen) {
-  EXPECT_EQ(open("tessark://capture?title=a b", false), 1);
+  const std::optional<OpenOutcome> outcome = open("tessark://capture?title=a b", false);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_TRUE(outcome->failure.has_value()) << "the caller's log should say why nothing opened";
   EXPECT_TRUE(openRequests.empty());
 }
 

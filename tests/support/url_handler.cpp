@@ -1,8 +1,13 @@
 #include "tests/support/url_handler.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tessark::test {
 
@@ -35,16 +40,84 @@ std::map<std::string, std::optional<std::string>> RecorderHandler::environment()
   };
 }
 
-std::vector<std::string> RecorderHandler::waitForUrls(std::size_t count, std::chrono::milliseconds timeout) const {
+namespace {
+
+std::vector<std::string> waitForLines(const std::string& path, std::size_t count, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  std::vector<std::string> urls;
+  std::vector<std::string> lines;
   for (;;) {
-    urls.clear();
-    std::istringstream lines(readFile(recordPath_));
-    for (std::string line; std::getline(lines, line);) urls.push_back(line);
-    if (urls.size() >= count || std::chrono::steady_clock::now() >= deadline) return urls;
+    lines.clear();
+    std::istringstream text(readFile(path));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    if (lines.size() >= count || std::chrono::steady_clock::now() >= deadline) return lines;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+constexpr char kDBusApplicationId[] = "com.zentravik.TessarkRecorder";
+
+}  // namespace
+
+DBusActivatableRecorder::DBusActivatableRecorder(int startUpSeconds) {
+  for (const char* directory : {"data", "data/applications", "config", "system-data", "services"}) {
+    ::mkdir(root_.file(directory).c_str(), 0700);
+  }
+  const std::string id = kDBusApplicationId;
+  writeFile(root_.file("data/applications/" + id + ".desktop"),
+            "[Desktop Entry]\nType=Application\nName=Tessark recorder\nDBusActivatable=true\nExec=/bin/false %u\n"
+            "MimeType=x-scheme-handler/tessark;\nNoDisplay=true\n");
+  writeFile(root_.file("config/mimeapps.list"), "[Default Applications]\nx-scheme-handler/tessark=" + id + ".desktop\n");
+  writeFile(root_.file("services/" + id + ".service"),
+            "[D-BUS Service]\nName=" + id + "\nExec=" TESSARK_TEST_DBUS_APPLICATION_PATH " " + id +
+                " /com/zentravik/TessarkRecorder " + root_.file("received-urls") + " " +
+                std::to_string(startUpSeconds) + "\n");
+  writeFile(root_.file("bus.conf"),
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:path=" + root_.file("bus") + "</listen>"
+            "<auth>EXTERNAL</auth><servicedir>" + root_.file("services") + "</servicedir>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+  const std::string config = "--config-file=" + root_.file("bus.conf");
+  busPid_ = ::fork();
+  if (busPid_ == 0) {
+    // It warns that it can't raise its descriptor limit when not started by the system.
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDERR_FILENO);
+    ::execl("/usr/bin/dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--nopidfile", nullptr);
+    ::_exit(127);
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fileExists(root_.file("bus")) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!fileExists(root_.file("bus"))) throw std::runtime_error("dbus-daemon did not start");
+}
+
+DBusActivatableRecorder::~DBusActivatableRecorder() {
+  ::kill(busPid_, SIGTERM);
+  ::waitpid(busPid_, nullptr, 0);
+}
+
+std::map<std::string, std::optional<std::string>> DBusActivatableRecorder::environment() const {
+  return {
+      {"XDG_DATA_HOME", root_.file("data")},
+      {"XDG_CONFIG_HOME", root_.file("config")},
+      {"XDG_DATA_DIRS", root_.file("system-data")},
+      {"XDG_CONFIG_DIRS", root_.file("system-data")},
+      {"XDG_CURRENT_DESKTOP", std::nullopt},
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root_.file("bus")},
+      {"GIO_USE_VFS", "local"},
+  };
+}
+
+std::vector<std::string> DBusActivatableRecorder::waitForUrls(std::size_t count,
+                                                              std::chrono::milliseconds timeout) const {
+  return waitForLines(root_.file("received-urls"), count, timeout);
+}
+
+std::vector<std::string> RecorderHandler::waitForUrls(std::size_t count, std::chrono::milliseconds timeout) const {
+  return waitForLines(recordPath_, count, timeout);
 }
 
 }  // namespace tessark::test

@@ -29,4 +29,22 @@ private:
   std::string recordPath_;
 };
 
+// A D-Bus-activatable handler for tessark:// URLs (DBusActivatable=true), on a private session
+// bus that this starts: a launch makes the bus start the application, which takes
+// `startUpSeconds` to come up, then receives the URL through org.freedesktop.Application.Open.
+class DBusActivatableRecorder {
+public:
+  explicit DBusActivatableRecorder(int startUpSeconds);
+  ~DBusActivatableRecorder();
+  DBusActivatableRecorder(const DBusActivatableRecorder&) = delete;
+  DBusActivatableRecorder& operator=(const DBusActivatableRecorder&) = delete;
+
+  std::map<std::string, std::optional<std::string>> environment() const;
+  std::vector<std::string> waitForUrls(std::size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+  TempDir root_;
+  int busPid_ = -1;
+};
+
 }  // namespace tessark::test

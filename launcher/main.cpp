@@ -1,0 +1,3 @@
+#include "launcher/url_launcher.h"
+
+int main() { return tessark::launch::runUrlLauncher(); }

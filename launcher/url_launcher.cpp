@@ -1,0 +1,139 @@
+#include "launcher/url_launcher.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <pthread.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/gio_launch_linux.h"
+#include "platform/url_launch_protocol_linux.h"
+
+namespace tessark::launch {
+
+namespace {
+
+// How long the launcher keeps trying once it has the URL. Far beyond the requester's own wait:
+// a D-Bus-activated application may take a long while to come up, and the URL must reach it
+// anyway. Only a desktop that never answers runs into this.
+constexpr unsigned kLaunchLimitSeconds = 180;
+
+// Threads that GLib starts take the default stack size, which follows the stack limit the
+// launcher was started with; a huge limit would make every one of them fail, and GLib aborts
+// then. The limit itself is left alone, for the application to inherit as it was.
+constexpr std::size_t kThreadStackBytes = 8u << 20;
+
+// The longest reason reported: one log line's worth.
+constexpr std::size_t kMaxReasonBytes = 300;
+
+// Linux takes at most this much as one argument (MAX_ARG_STRLEN): a handler started with the URL
+// in its command line can't get a longer one.
+constexpr std::size_t kMaxArgumentBytes = 32 * 4096;
+
+void keepThreadStacksReasonable() {
+  pthread_attr_t attributes;
+  if (::pthread_getattr_default_np(&attributes) != 0) return;
+  std::size_t size = 0;
+  if (::pthread_attr_getstacksize(&attributes, &size) == 0 && size > kThreadStackBytes) {
+    ::pthread_attr_setstacksize(&attributes, kThreadStackBytes);
+    ::pthread_setattr_default_np(&attributes);
+  }
+  ::pthread_attr_destroy(&attributes);
+}
+
+// The requester spawns us with every signal at its default, but glibc's posix_spawn leaves its
+// two internal signals (SIGCANCEL, SIGSETXID) ignored in the new program, and ignoring survives
+// exec: the application would inherit that. glibc's sigaction() refuses to touch them, so this
+// asks the kernel directly. (The struct is the kernel's, with room to spare on every layout.)
+struct KernelSignalAction {
+  void (*handler)(int);
+  unsigned long rest[7];
+};
+
+void restoreIgnoredSignals() {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    KernelSignalAction current{};
+    if (::syscall(SYS_rt_sigaction, signal, nullptr, &current, sizeof(unsigned long)) != 0) continue;
+    if (current.handler != SIG_IGN) continue;
+    KernelSignalAction byDefault{};
+    byDefault.handler = SIG_DFL;
+    ::syscall(SYS_rt_sigaction, signal, &byDefault, nullptr, sizeof(unsigned long));
+  }
+}
+
+bool readExactly(int fd, char* into, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = ::read(fd, into, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+struct Request {
+  std::string url;
+  bool activates = false;
+};
+
+// Absent when the requester went away before the whole request was written.
+std::optional<Request> readRequest(int channel) {
+  std::string header(kRequestHeaderBytes, '\0');
+  if (!readExactly(channel, header.data(), header.size())) return std::nullopt;
+  const std::optional<RequestHeader> decoded = decodeRequestHeader(header);
+  if (!decoded) return std::nullopt;
+  Request request;
+  request.activates = decoded->activates;
+  request.url.resize(decoded->urlBytes);
+  if (!readExactly(channel, request.url.data(), request.url.size())) return std::nullopt;
+  return request;
+}
+
+// GIO's messages name the handler and sometimes the URL; the requester logs the reason, and a
+// capture URL must not reach the log beyond the few characters logged on purpose.
+std::string loggableReason(std::string reason, const std::string& url) {
+  for (std::size_t at; !url.empty() && (at = reason.find(url)) != std::string::npos;) {
+    reason.replace(at, url.size(), "<the URL>");
+  }
+  for (char& c : reason) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  if (reason.size() > kMaxReasonBytes) reason = reason.substr(0, kMaxReasonBytes) + "...";
+  if (url.size() > kMaxArgumentBytes) {
+    reason += " (the URL is " + std::to_string(url.size()) + " bytes; a handler given it as one argument takes at most " +
+              std::to_string(kMaxArgumentBytes) + ")";
+  }
+  return reason;
+}
+
+void report(int channel, const OpenOutcome& outcome) {
+  const std::string text = encodeReport(outcome);
+  // Nobody may be listening any more: that must end this write, not the launcher.
+  static_cast<void>(::send(channel, text.data(), text.size(), MSG_NOSIGNAL));
+}
+
+}  // namespace
+
+int runUrlLauncher() {
+  const int channel = kLauncherChannelFd;
+  if (::fcntl(channel, F_SETFD, FD_CLOEXEC) != 0) return 2;  // started by hand, without a requester
+
+  restoreIgnoredSignals();
+  keepThreadStacksReasonable();
+  loadGioForLaunch();  // while the requester is still busy composing the URL
+  std::optional<Request> request = readRequest(channel);
+  if (!request) return 0;
+
+  ::alarm(kLaunchLimitSeconds);  // its default action ends the launcher; children don't inherit it
+  OpenOutcome outcome = gioLaunchDefaultForUri(request->url, request->activates);
+  if (outcome.failure) outcome.failure = loggableReason(std::move(*outcome.failure), request->url);
+  report(channel, outcome);
+  return 0;
+}
+
+}  // namespace tessark::launch

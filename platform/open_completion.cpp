@@ -1,0 +1,60 @@
+#include "platform/open_completion.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+namespace tessark {
+
+namespace detail {
+
+// A condition variable rather than std::counting_semaphore: libstdc++'s timed acquire polls with
+// growing sleeps, which let a capture sit tens of milliseconds after the desktop had reported.
+struct OpenCompletionState {
+  std::mutex mutex;
+  std::condition_variable reported;
+  std::optional<OpenOutcome> outcome;
+  bool abandoned = false;
+  std::function<void()> release;
+};
+
+}  // namespace detail
+
+void OpenCompletion::operator()(OpenOutcome outcome) const {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->outcome) return;
+    state_->outcome = std::move(outcome);
+    state_->release = nullptr;  // the opener lets go of its own things once it has reported
+  }
+  state_->reported.notify_all();
+}
+
+void OpenCompletion::whenAbandoned(std::function<void()> release) const {
+  std::lock_guard lock(state_->mutex);
+  if (state_->outcome) return;
+  if (state_->abandoned) {
+    release();
+    return;
+  }
+  state_->release = std::move(release);
+}
+
+OpenWait::OpenWait() : state_(std::make_shared<detail::OpenCompletionState>()) {}
+
+OpenWait::~OpenWait() {
+  std::lock_guard lock(state_->mutex);
+  state_->abandoned = true;
+  // Under the lock, so a report racing with this cannot let the opener free what `release` uses.
+  if (!state_->outcome && state_->release) std::exchange(state_->release, nullptr)();
+}
+
+std::optional<OpenOutcome> OpenWait::waitUntil(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(state_->mutex);
+  if (!state_->reported.wait_until(lock, deadline, [this] { return state_->outcome.has_value(); })) {
+    return std::nullopt;
+  }
+  return state_->outcome;
+}
+
+}  // namespace tessark

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tessark {
+
+// How an open ended, as far as the platform told.
+struct OpenOutcome {
+  // Why the URL could not be handed to an application, in a few words; absent when it was.
+  std::optional<std::string> failure;
+};
+
+namespace detail {
+struct OpenCompletionState;
+}
+
+// The opener's side of one open request: how it reports back to whoever waits for it. Copies
+// share one report, which is taken once; later reports are dropped.
+class OpenCompletion {
+public:
+  // Reports the outcome; a default one means the URL was handed over.
+  void operator()(OpenOutcome outcome = {}) const;
+
+  // Runs `release` once the caller stops waiting, at once if it already has, unless the outcome
+  // was reported first. For an opener that holds something only to report through: it can let
+  // go of it then instead of when the open finally ends. `release` runs on the caller's thread
+  // while the report is held back, so it may touch what a report in flight still uses.
+  void whenAbandoned(std::function<void()> release) const;
+
+private:
+  friend class OpenWait;
+  explicit OpenCompletion(std::shared_ptr<detail::OpenCompletionState> state) : state_(std::move(state)) {}
+  std::shared_ptr<detail::OpenCompletionState> state_;
+};
+
+// The caller's side: waits for the report with a deadline. The wait is abandoned when this goes
+// away, while the opener may still hold its completion: a late report then lands harmlessly.
+class OpenWait {
+public:
+  OpenWait();
+  ~OpenWait();
+  OpenWait(const OpenWait&) = delete;
+  OpenWait& operator=(const OpenWait&) = delete;
+
+  OpenCompletion completion() const { return OpenCompletion(state_); }
+
+  // The outcome, once reported; absent when `deadline` passed first.
+  std::optional<OpenOutcome> waitUntil(std::chrono::steady_clock::time_point deadline);
+
+private:
+  std::shared_ptr<detail::OpenCompletionState> state_;
+};
+
+}  // namespace tessark

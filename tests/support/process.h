@@ -16,6 +16,7 @@ struct ProcessOptions {
   std::string workingDirectory;                                // empty: inherit
   std::optional<unsigned long> fileSizeLimit;                  // RLIMIT_FSIZE in bytes
   bool closeOutputAtOnce = false;  // a reader that goes away before the program writes
+  std::vector<int> closedDescriptors;  // among 0, 1 and 2: closed in the program from its start
 };
 
 struct ProcessResult {

@@ -29,10 +29,12 @@ struct InboundFrame {
 };
 
 // Reads one frame from fd, never a byte past its declared end. The body buffer is allocated at
-// the declared length before any body byte is read.
+// the declared length before any body byte is read. A non-blocking descriptor is waited on, not
+// taken as ended.
 InboundFrame readFrame(int fd);
 
-// Writes the length and then the body, as two writes, each retried until whole. False when the
+// Writes the length and then the body, as two writes, each retried until whole (waiting while a
+// non-blocking descriptor is full). False when the
 // stream failed (a reader that went away, say); the caller must then write nothing more, since
 // the peer may hold part of a frame.
 bool writeFrame(int fd, std::string_view body);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "capture/viewports_snapshot.h"
+
 #include "tests/support/frames.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -14,11 +18,12 @@ namespace {
 struct Program {
   const char* name;
   const char* path;
+  bool readsTheFixedSnapshotPath;  // the host; the extension reads its own temporary directory
 };
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
-const Program kPrograms[] = {{"host", TESSARK_HOST_PATH}, {"extension", TESSARK_EXTENSION_PATH}};
+const Program kPrograms[] = {{"host", TESSARK_HOST_PATH, true}, {"extension", TESSARK_EXTENSION_PATH, false}};
 
 class StandardStreams : public testing::TestWithParam<Program> {
 protected:
@@ -28,6 +33,16 @@ protected:
     options.environment["TMPDIR"] = tmp_.path();
     options.timeout = std::chrono::seconds(30);
     return options;
+  }
+
+  void TearDown() override {
+    if (GetParam().readsTheFixedSnapshotPath) ::unlink(kHostViewportsSnapshotPath);
+  }
+
+  void writeSnapshot(const std::string& content) const {
+    test::writeFile(GetParam().readsTheFixedSnapshotPath ? std::string(kHostViewportsSnapshotPath)
+                                                         : tmp_.file(kViewportsSnapshotFileName),
+                    content);
   }
 
   test::TempDir tmp_;
@@ -51,6 +66,42 @@ TEST_P(StandardStreams, TheLaunchedApplicationGetsAllThreeStreamsWhenStandardErr
   EXPECT_NE(streams[0], "closed");
   EXPECT_NE(streams[1], "closed");
   EXPECT_EQ(streams[2], "/dev/null");
+}
+
+// A browser may hand over its pipes in non-blocking mode: a read or write that would block then
+// fails with EAGAIN, which means "not yet", neither the end of the request nor a broken reply.
+TEST_P(StandardStreams, WaitsForASlowWriterOnANonBlockingPipe) {
+  test::RecorderHandler handler;
+  test::ProcessOptions options = optionsFor(handler);
+  options.input = test::frame(R"({"action":"getViewports"})");
+  options.nonBlockingPipes = true;
+  options.inputPieceBytes = 5;
+  options.inputPiecePause = std::chrono::milliseconds(30);
+
+  const test::ProcessResult result = test::runProcess(GetParam().path, options);
+
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, test::frame(R"({"ok":true})"));
+}
+
+TEST_P(StandardStreams, WaitsForASlowReaderOnANonBlockingPipe) {
+  // Far more than a pipe holds, so the reply must wait for the reader to drain it.
+  std::string snapshot = "[";
+  for (int i = 0; i < 8000; ++i) {
+    snapshot += (i ? "," : "") + std::string(R"({"name":"Preset )") + std::to_string(i) + R"(","width":390,"height":844})";
+  }
+  snapshot += "]";
+  writeSnapshot(snapshot);
+  test::RecorderHandler handler;
+  test::ProcessOptions options = optionsFor(handler);
+  options.input = test::frame(R"({"action":"getViewports"})");
+  options.nonBlockingPipes = true;
+  options.outputReadDelay = std::chrono::milliseconds(300);
+
+  const test::ProcessResult result = test::runProcess(GetParam().path, options);
+
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, test::frame(R"({"ok":true,"viewports":)" + snapshot + "}"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, StandardStreams, testing::ValuesIn(kPrograms),

@@ -17,6 +17,12 @@ struct ProcessOptions {
   std::optional<unsigned long> fileSizeLimit;                  // RLIMIT_FSIZE in bytes
   bool closeOutputAtOnce = false;  // a reader that goes away before the program writes
   std::vector<int> closedDescriptors;  // among 0, 1 and 2: closed in the program from its start
+  bool nonBlockingPipes = false;       // the stdin and stdout pipes in O_NONBLOCK mode, both ends
+  // A slow writer: `input` goes out in pieces of this many bytes (0: all it can) with a pause
+  // after each.
+  std::size_t inputPieceBytes = 0;
+  std::chrono::milliseconds inputPiecePause{0};
+  std::chrono::milliseconds outputReadDelay{0};  // a slow reader: stdout is left unread this long
 };
 
 struct ProcessResult {

@@ -171,6 +171,25 @@ TEST_F(HostProcess, IgnoresTheArgumentsBrowsersPass) {
   EXPECT_EQ(firefox.exitStatus, 0);
 }
 
+// Another local user (simulated as root with setpriv) creates the log's name first, writable by
+// everyone; the host must not write what it logs into that user's file.
+TEST_F(HostProcess, LogsNothingIntoALogFileAnotherUserCreated) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string savedLog = moveAside(kHostLogPath);
+  test::ProcessOptions otherUser;
+  otherUser.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+                         std::string("umask 0 && : > ") + kHostLogPath};
+  ASSERT_EQ(test::runProcess("/usr/bin/setpriv", otherUser).exitStatus, 0);
+
+  const auto result = run(frame(R"({"action":"capture"})"));
+
+  EXPECT_EQ(reply(result), *parseJson(R"({"ok":false,"error":"no page URL in the request"})"));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(test::readFile(kHostLogPath), "");
+  ::unlink(kHostLogPath);
+  if (!savedLog.empty()) ::rename(savedLog.c_str(), kHostLogPath);
+}
+
 TEST_F(HostProcess, LeavesASecondFrameUnanswered) {
   const auto result = run(frame(R"({"action":"nope"})") + frame(R"({"action":"getViewports"})"));
   EXPECT_EQ(reply(result), *parseJson(R"({"ok":false,"error":"unknown action: nope"})"));

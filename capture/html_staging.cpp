@@ -36,8 +36,8 @@ void createDirectoryChain(const std::string& path) {
   ::mkdir(path.c_str(), 0700);
 }
 
-// The staging directory sits in a directory every local user can write, so a name there proves
-// nothing: another user could have put a symbolic link or a directory of theirs in our way and
+// The staging directory may sit in a directory every local user can write (/tmp, as the last
+// resort for the base), where a name proves nothing: another user could have put a symbolic link or a directory of theirs in our way and
 // would then read or swap the staged page. Only a real directory of ours that nobody else can
 // write into is used, and it is checked through the descriptor that the file is then made in.
 std::variant<UniqueFd, StagingError> openStagingDirectory(const std::string& path) {

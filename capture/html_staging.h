@@ -19,7 +19,8 @@ using StagingFailureReporter = std::function<void(std::string_view description)>
 // Writes `html` byte for byte into a new file named by a random UUID in the staging directory,
 // atomically (a side file renamed into place), readable by the user alone, and returns its
 // absolute path. The directory is created 0700 when missing and must be a real directory owned
-// by us and not writable by others, since it lives in a directory every local user can write.
+// by us and not writable by others, since its base may be one every local user can write (/tmp,
+// when the user has neither $TMPDIR nor a private runtime directory).
 // Absent on any failure, after telling `reportFailure` why; nothing partial is left behind.
 std::optional<std::string> writeHTMLToTempFile(std::string_view html, const StagingLocation& location,
                                                const StagingFailureReporter& reportFailure = {});

@@ -82,6 +82,32 @@ TEST_F(HostCapture, GoesOnWithoutTheDomWhenStagingIsBlocked) {
                                   "handing off tessark://capture?url=https://e.com"}));
 }
 
+// Without $TMPDIR the DOM is staged in the session's private runtime directory, so another
+// user's /tmp/tessark-chrome (made here as nobody, with setpriv) changes nothing for us.
+TEST_F(HostCapture, StagesInThePrivateRuntimeDirectoryWithoutTmpdir) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  test::ProcessOptions otherUser;
+  otherUser.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "mkdir", "-m", "0700", "/tmp/tessark-chrome"};
+  const bool planted = test::runProcess("/usr/bin/setpriv", otherUser).exitStatus == 0;
+  test::RecorderHandler handler;
+  test::ProcessOptions options;
+  options.input = frame(R"({"action":"capture","url":"https://e.com","html":"<p>mine</p>"})");
+  options.environment = handler.environment();
+  options.environment["TMPDIR"] = std::nullopt;
+  const std::string runtimeDirectory = *options.environment["XDG_RUNTIME_DIR"];
+
+  const auto result = test::runProcess(TESSARK_HOST_PATH, options);
+
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
+  ASSERT_EQ(urls.size(), 1u);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(urls[0], match, std::regex("&htmlFile=(" + runtimeDirectory + "/tessark-chrome/[0-9A-F-]{36}\\.html)$")))
+      << urls[0];
+  EXPECT_EQ(test::readFile(match[1]), "<p>mine</p>");
+  if (planted) ::rmdir("/tmp/tessark-chrome");
+}
+
 TEST_F(HostCapture, ReportsSuccessEvenWhenNoHandlerIsRegistered) {
   test::RecorderHandler handler;
   auto environment = handler.environment();

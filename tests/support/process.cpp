@@ -71,6 +71,10 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.addressSpaceLimit) {
+      const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     ::execve(program.c_str(), argvPointers.data(), environmentPointers.data());
     ::_exit(127);
   }

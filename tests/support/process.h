@@ -15,6 +15,7 @@ struct ProcessOptions {
   std::chrono::milliseconds timeout{60000};
   std::string workingDirectory;                                // empty: inherit
   std::optional<unsigned long> fileSizeLimit;                  // RLIMIT_FSIZE in bytes
+  std::optional<unsigned long> addressSpaceLimit;              // RLIMIT_AS in bytes
   bool closeOutputAtOnce = false;  // a reader that goes away before the program writes
   std::vector<int> closedDescriptors;  // among 0, 1 and 2: closed in the program from its start
   bool nonBlockingPipes = false;       // the stdin and stdout pipes in O_NONBLOCK mode, both ends

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <poll.h>
 #include <regex>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "common/json_reader.h"
 #include "host/host_log.h"
@@ -106,6 +112,40 @@ TEST_F(HostCapture, StagesInThePrivateRuntimeDirectoryWithoutTmpdir) {
       << urls[0];
   EXPECT_EQ(test::readFile(match[1]), "<p>mine</p>");
   if (planted) ::rmdir("/tmp/tessark-chrome");
+}
+
+// The page is written while it has no name and linked in whole, so a host killed the moment a
+// name appears in the staging directory leaves exactly the finished file, never a partial one.
+TEST_F(HostCapture, LeavesNoPartialFileWhenKilledWhileStaging) {
+  const std::string staging = tmp_.file("tessark-chrome");
+  ASSERT_EQ(::mkdir(staging.c_str(), 0700), 0);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, staging.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  std::thread killer;
+  test::RecorderHandler handler;
+  const std::string html(32 << 20, 'p');
+  test::ProcessOptions options;
+  options.input = frame(R"({"action":"capture","url":"https://e.com","html":")" + html + R"("})");
+  options.environment = handler.environment();
+  options.environment["TMPDIR"] = tmp_.path();
+  options.started = [&](int pid) {
+    killer = std::thread([watch, pid] {
+      pollfd event{watch, POLLIN, 0};
+      if (::poll(&event, 1, 30000) > 0) ::kill(pid, SIGKILL);
+    });
+  };
+
+  const auto result = test::runProcess(TESSARK_HOST_PATH, options);
+  killer.join();
+  ::close(watch);
+
+  EXPECT_EQ(result.signal, SIGKILL);
+  for (const auto& entry : std::filesystem::directory_iterator(staging)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9A-F-]{36}\\.html"))) << name;
+    EXPECT_EQ(entry.file_size(), html.size()) << name;
+  }
 }
 
 TEST_F(HostCapture, ReportsSuccessEvenWhenNoHandlerIsRegistered) {

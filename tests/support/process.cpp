@@ -82,6 +82,7 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
   ::close(out[1]);
   ::close(err[1]);
   if (options.nonBlockingPipes) ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+  if (options.started) options.started(pid);
   ::signal(SIGPIPE, SIG_IGN);
 
   ProcessResult result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ struct ProcessOptions {
   std::size_t inputPieceBytes = 0;
   std::chrono::milliseconds inputPiecePause{0};
   std::chrono::milliseconds outputReadDelay{0};  // a slow reader: stdout is left unread this long
+  std::function<void(int pid)> started;          // told the program's process id once it runs
 };
 
 struct ProcessResult {

@@ -103,7 +103,7 @@ bool isOurSideFileName(std::string_view name) {
 // 64 MiB of it. Those of our own naming that nobody has written to for a while are removed; a
 // staging still under way writes its side file within moments, so it is never taken for one.
 void removeStaleSideFiles(int directory, std::chrono::system_clock::time_point now) {
-  const int listing = ::dup(directory);
+  const int listing = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);  // closedir closes it
   if (listing < 0) return;
   DIR* entries = ::fdopendir(listing);
   if (entries == nullptr) {

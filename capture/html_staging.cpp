@@ -1,6 +1,8 @@
 #include "capture/html_staging.h"
 
 #include <cerrno>
+#include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -12,6 +14,7 @@
 #include "common/file_descriptor.h"
 #include "common/file_paths.h"
 #include "platform/random_uuid.h"
+#include "platform/unnamed_file.h"
 
 namespace tessark {
 
@@ -36,8 +39,8 @@ void createDirectoryChain(const std::string& path) {
   ::mkdir(path.c_str(), 0700);
 }
 
-// The staging directory sits in a directory every local user can write, so a name there proves
-// nothing: another user could have put a symbolic link or a directory of theirs in our way and
+// The staging directory may sit in a directory every local user can write (/tmp, as the last
+// resort for the base), where a name proves nothing: another user could have put a symbolic link or a directory of theirs in our way and
 // would then read or swap the staged page. Only a real directory of ours that nobody else can
 // write into is used, and it is checked through the descriptor that the file is then made in.
 std::variant<UniqueFd, StagingError> openStagingDirectory(const std::string& path) {
@@ -58,9 +61,68 @@ std::variant<UniqueFd, StagingError> openStagingDirectory(const std::string& pat
   return directory;
 }
 
-// Writes the side file and closes it. No fsync: the file is read moments later by the
-// application on this machine, through the same page cache, and is worthless after a crash;
-// flushing up to 64 MiB to the disk would only delay every capture that carries a DOM.
+// No fsync, whichever way the file is written: it is read moments later by the application on
+// this machine, through the same page cache, and is worthless after a crash; flushing up to
+// 64 MiB to the disk would only delay every capture that carries a DOM.
+
+// The file is written while it has no name and linked in whole, so neither its final name nor
+// any other ever shows it partial, and a process killed half-way leaves nothing behind.
+std::optional<StagingError> writeUnnamedThenLink(int directory, UniqueFd file, const std::string& name,
+                                                 std::string_view html, const std::string& finalPath) {
+  if (!writeAll(file.get(), html)) return errnoError("couldn't write " + finalPath, errno);
+  if (!linkUnnamedFile(file.get(), directory, name)) {
+    return errnoError("couldn't move the staged file into place as " + finalPath, errno);
+  }
+  if (!file.close()) {  // some file systems report a failed write only here
+    const int err = errno;
+    ::unlinkat(directory, name.c_str(), 0);
+    return errnoError("couldn't write " + finalPath, err);
+  }
+  return std::nullopt;
+}
+
+std::string sideNameFor(const std::string& name) { return "." + name + ".partial"; }
+
+// ".<UUID>.html.partial", as sideNameFor makes them.
+bool isOurSideFileName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".html.partial";
+  constexpr std::size_t kUuidLength = 36;
+  if (name.size() != 1 + kUuidLength + kSuffix.size() || name.front() != '.' ||
+      name.substr(1 + kUuidLength) != kSuffix) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kUuidLength; ++i) {
+    const char c = name[1 + i];
+    const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphenPlace ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+// A host killed between writing a side file and renaming it leaves the side file behind, up to
+// 64 MiB of it. Those of our own naming that nobody has written to for a while are removed; a
+// staging still under way writes its side file within moments, so it is never taken for one.
+void removeStaleSideFiles(int directory, std::chrono::system_clock::time_point now) {
+  const int listing = ::fcntl(directory, F_DUPFD_CLOEXEC, 0);  // closedir closes it
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return;
+  }
+  const auto staleBefore = std::chrono::system_clock::to_time_t(now - kStaleSideFileAge);
+  while (const dirent* entry = ::readdir(entries)) {
+    if (!isOurSideFileName(entry->d_name)) continue;
+    struct stat info {};
+    if (::fstatat(directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_mtime < staleBefore) {
+      ::unlinkat(directory, entry->d_name, 0);
+    }
+  }
+  ::closedir(entries);
+}
+
+// Writes the side file and closes it.
 std::optional<StagingError> writeSideFile(int directory, const std::string& sideName, std::string_view html,
                                           const std::string& finalPath) {
   UniqueFd file(::openat(directory, sideName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -70,11 +132,13 @@ std::optional<StagingError> writeSideFile(int directory, const std::string& side
   return std::nullopt;
 }
 
-// The final name only ever appears with the whole text behind it: the text goes to a side file
-// that is then renamed into place, and is removed again if anything on the way fails.
-std::optional<StagingError> writeAtomically(int directory, const std::string& name, std::string_view html,
-                                            const std::string& finalPath) {
-  const std::string sideName = "." + name + ".partial";
+// Where unnamed files are not offered: the final name only ever appears with the whole text
+// behind it, as the text goes to a side file that is then renamed into place, and is removed
+// again if anything on the way fails.
+std::optional<StagingError> writeThroughSideFile(int directory, const std::string& name, std::string_view html,
+                                                 const std::string& finalPath) {
+  removeStaleSideFiles(directory, std::chrono::system_clock::now());
+  const std::string sideName = sideNameFor(name);
   auto failed = writeSideFile(directory, sideName, html, finalPath);
   if (!failed && ::renameat(directory, sideName.c_str(), directory, name.c_str()) != 0) {
     failed = errnoError("couldn't move the staged file into place as " + finalPath, errno);
@@ -83,7 +147,22 @@ std::optional<StagingError> writeAtomically(int directory, const std::string& na
   return failed;
 }
 
-std::variant<std::string, StagingError> stage(std::string_view html, const StagingLocation& location) {
+std::optional<StagingError> writeStagedFile(int directory, const std::string& name, std::string_view html,
+                                            const std::string& finalPath, StagingWrite method) {
+  if (method == StagingWrite::UnnamedFileWhereOffered) {
+    UnnamedFile unnamed = openUnnamedFile(directory, 0600);
+    if (unnamed.status == UnnamedFile::Status::Opened) {
+      return writeUnnamedThenLink(directory, UniqueFd(unnamed.fd), name, html, finalPath);
+    }
+    if (unnamed.status == UnnamedFile::Status::Failed) {
+      return errnoError("couldn't create a file for " + finalPath, unnamed.error);
+    }
+  }
+  return writeThroughSideFile(directory, name, html, finalPath);
+}
+
+std::variant<std::string, StagingError> stage(std::string_view html, const StagingLocation& location,
+                                              StagingWrite method) {
   // The application reads the path from another working directory; only an absolute one works.
   if (location.baseDirectory.empty() || location.baseDirectory.front() != '/') {
     return StagingError{"the staging base directory \"" + location.baseDirectory + "\" is not an absolute path"};
@@ -97,15 +176,17 @@ std::variant<std::string, StagingError> stage(std::string_view html, const Stagi
   if (!uuid) return StagingError{"couldn't draw a random name for a file in " + directoryPath};
   const std::string name = *uuid + ".html";
   std::string path = joinPath(directoryPath, name);
-  if (auto failed = writeAtomically(std::get<UniqueFd>(directory).get(), name, html, path)) return std::move(*failed);
+  if (auto failed = writeStagedFile(std::get<UniqueFd>(directory).get(), name, html, path, method)) {
+    return std::move(*failed);
+  }
   return path;
 }
 
 }  // namespace
 
 std::optional<std::string> writeHTMLToTempFile(std::string_view html, const StagingLocation& location,
-                                               const StagingFailureReporter& reportFailure) {
-  auto staged = stage(html, location);
+                                               const StagingFailureReporter& reportFailure, StagingWrite method) {
+  auto staged = stage(html, location, method);
   if (auto* path = std::get_if<std::string>(&staged)) return std::move(*path);
   if (reportFailure) reportFailure(std::get<StagingError>(staged).description);
   return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,12 +17,21 @@ struct StagingLocation {
 // Told the description of a failed write. The extension logs it; the host leaves it unset.
 using StagingFailureReporter = std::function<void(std::string_view description)>;
 
+// How the staged file is written. Where the system offers them, an unnamed file is written and
+// then linked in under its final name; otherwise a side file named ".<UUID>.html.partial" is
+// written and renamed, and side files of that naming untouched for kStaleSideFileAge (left by a
+// process killed half-way) are removed first. SideFile forces the second way, for its tests.
+enum class StagingWrite { UnnamedFileWhereOffered, SideFile };
+inline constexpr std::chrono::minutes kStaleSideFileAge{5};
+
 // Writes `html` byte for byte into a new file named by a random UUID in the staging directory,
-// atomically (a side file renamed into place), readable by the user alone, and returns its
+// atomically (no name ever shows it partial), readable by the user alone, and returns its
 // absolute path. The directory is created 0700 when missing and must be a real directory owned
-// by us and not writable by others, since it lives in a directory every local user can write.
+// by us and not writable by others, since its base may be one every local user can write (/tmp,
+// when the user has neither $TMPDIR nor a private runtime directory).
 // Absent on any failure, after telling `reportFailure` why; nothing partial is left behind.
 std::optional<std::string> writeHTMLToTempFile(std::string_view html, const StagingLocation& location,
-                                               const StagingFailureReporter& reportFailure = {});
+                                               const StagingFailureReporter& reportFailure = {},
+                                               StagingWrite method = StagingWrite::UnnamedFileWhereOffered);
 
 }  // namespace tessark

@@ -1,6 +1,7 @@
 #include "common/file_descriptor.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 namespace tessark {
@@ -18,10 +19,20 @@ bool UniqueFd::close() {
   return ::close(std::exchange(fd_, -1)) == 0;
 }
 
+void waitUntilReady(int fd, bool forWriting) {
+  pollfd watched{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+  while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      waitUntilReady(fd, true);
+      continue;
+    }
     if (written < 0) return false;
     if (written == 0) {
       errno = EIO;

@@ -27,7 +27,13 @@ private:
   int fd_ = -1;
 };
 
-// Writes all of `bytes`, carrying on after short writes and interruptions. False on a failure,
+// Waits, however long it takes, until `fd` can be read from (`forWriting` false) or written to
+// without blocking, or has hung up or failed; the next read or write then tells which. For
+// descriptors that someone else put in non-blocking mode, such as the pipes a browser hands over.
+void waitUntilReady(int fd, bool forWriting);
+
+// Writes all of `bytes`, carrying on after short writes and interruptions, and waiting whenever a
+// non-blocking descriptor is full. False on a failure,
 // with errno saying why (EIO when the system wrote nothing and gave no reason).
 bool writeAll(int fd, std::string_view bytes);
 

@@ -22,6 +22,8 @@ FillResult fill(int fd, char* into, std::size_t want, std::size_t& got) {
       got += static_cast<std::size_t>(count);
     } else if (count == 0) {
       return FillResult::EndOfInput;  // normal: the browser closed our input
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      waitUntilReady(fd, false);  // a non-blocking pipe that is empty for now, not ended
     } else if (errno != EINTR) {
       return FillResult::Error;
     }

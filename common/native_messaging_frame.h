@@ -3,6 +3,7 @@
 // The browser native-messaging frame: a 4-byte length in the processor's byte order (little-endian
 // on every processor we build for), then that many bytes of UTF-8 JSON.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace tessark {
 // Browsers never send more than 64 MiB; the cap also bounds the one allocation a frame costs,
 // which is made from a length that anyone able to write to our input controls.
 inline constexpr std::uint32_t kMaxRequestBytes = 64u * 1024u * 1024u;
+
+// Browsers refuse a host's reply longer than 1 MiB (Chromium and Firefox alike) and report an
+// error to the extension instead, so no reply we write may be longer.
+inline constexpr std::size_t kMaxReplyBytes = 1024u * 1024u;
 
 enum class FrameStatus {
   Complete,     // the whole declared body arrived
@@ -29,10 +34,12 @@ struct InboundFrame {
 };
 
 // Reads one frame from fd, never a byte past its declared end. The body buffer is allocated at
-// the declared length before any body byte is read.
+// the declared length before any body byte is read. A non-blocking descriptor is waited on, not
+// taken as ended.
 InboundFrame readFrame(int fd);
 
-// Writes the length and then the body, as two writes, each retried until whole. False when the
+// Writes the length and then the body, as two writes, each retried until whole (waiting while a
+// non-blocking descriptor is full). False when the
 // stream failed (a reader that went away, say); the caller must then write nothing more, since
 // the peer may hold part of a frame.
 bool writeFrame(int fd, std::string_view body);

@@ -29,14 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto presets = tessark::readViewportsSnapshot(snapshotPath());
   const auto verdict = tessark::fuzz::StrictJsonOracle::judge(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (presets.has_value() != verdict.arrayOfObjectsOnly) std::abort();
+  // A valid snapshot is still left out when the reply carrying it would exceed what browsers take.
+  bool fitsInAReply = size <= tessark::kMaxViewportsSnapshotBytes;
+  if (verdict.arrayOfObjectsOnly && fitsInAReply) {
+    const auto parsed = tessark::parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    const auto rewritten = parsed ? tessark::writeJson(*parsed) : std::nullopt;
+    fitsInAReply = rewritten && rewritten->size() <= tessark::kMaxViewportsSnapshotBytes;
+  }
+  if (presets.has_value() != (verdict.arrayOfObjectsOnly && fitsInAReply)) std::abort();
   if (!presets) return 0;
 
   tessark::JsonObject reply;
   reply.set("ok", true);
   reply.set("viewports", *presets);
   const auto written = tessark::writeJson(reply);
-  if (!written) std::abort();
+  if (!written || written->size() > tessark::kMaxReplyBytes) std::abort();
   const auto reread = tessark::parseJson(*written);
   if (!reread || !(*reread == tessark::JsonValue(reply))) std::abort();
   return 0;

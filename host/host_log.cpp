@@ -23,6 +23,19 @@ std::string formatLogEntry(std::chrono::system_clock::time_point when, std::stri
   return entry;
 }
 
+namespace {
+
+// Any local user can create the log's name before we do, as their own file or a world-writable
+// one, and would then read every page address we log. So only a regular file that we own and
+// nobody else may write is written; anything else costs the entry, never the reply.
+bool isOurPrivateRegularFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
 void appendLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
                     std::string_view message) {
   // The log lives in a directory every local user can write: refuse a planted symbolic link, and
@@ -30,8 +43,7 @@ void appendLogEntry(const std::string& path, std::chrono::system_clock::time_poi
   // hosts that both find no file still keep both entries.
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  if (isOurPrivateRegularFile(fd)) {
     const std::string entry = formatLogEntry(when, message);
     // One write per entry: O_APPEND makes it land whole at the end even with other writers.
     ssize_t written;

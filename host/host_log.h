@@ -13,7 +13,8 @@ std::string formatLogEntry(std::chrono::system_clock::time_point when, std::stri
 
 // Appends one entry to the log file at `path` with a single write on an O_APPEND descriptor, so
 // hosts logging at the same moment never lose each other's entries. Never follows a symbolic
-// link and writes only to a regular file. Silent: a failure drops the entry.
+// link and writes only to a regular file owned by the effective user and writable by no one
+// else. Silent: a failure, or a file that is not ours alone, drops the entry.
 void appendLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
                     std::string_view message);
 

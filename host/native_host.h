@@ -12,6 +12,12 @@ namespace tessark::host {
 
 inline constexpr char kHostStagingDirectoryName[] = "tessark-chrome";
 
+// An unknown action is echoed in its error reply up to this many bytes of its name.
+inline constexpr std::size_t kMaxEchoedActionBytes = 1024;
+
+// The reply when memory ran out, written as it stands.
+inline constexpr char kOutOfMemoryReply[] = R"({"ok":false,"error":"out of memory"})";
+
 struct HostReply {
   JsonObject reply;
   int exitStatus = 0;  // 1 only when no request could be read
@@ -31,7 +37,8 @@ HostEnvironment defaultHostEnvironment();
 HostReply answerRequest(const std::optional<JsonObject>& request, const HostEnvironment& environment);
 
 // One run of the native-messaging host: reads the request from standard input, answers it on
-// standard output and returns the exit status. Takes over the standard streams first, so that
+// standard output and returns the exit status. Running out of memory is answered with
+// kOutOfMemoryReply, and status 1 when it happened before a request could be read. Takes over the standard streams first, so that
 // nothing but the reply frame ever reaches stdout. Command-line arguments are deliberately not
 // taken: browsers pass their own (the caller's origin, a manifest path), and they change nothing.
 int runNativeHost();

@@ -1,13 +1,35 @@
 #include "platform/temporary_directory.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessark {
 
+namespace {
+
+// The session's runtime directory is private to the user when it is what it should be; anything
+// else (a directory another user owns or may write into) would put our files back within their
+// reach, and is passed over.
+bool isPrivateDirectoryOfOurs(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+}  // namespace
+
 std::string temporaryDirectory() {
   // As the platform's own reader does off Apple systems: only an absolute $TMPDIR is trusted.
+  // Without one, the shared /tmp comes last: there, any other user can take our names first.
   const char* fromEnvironment = std::getenv("TMPDIR");
-  std::string directory = (fromEnvironment != nullptr && fromEnvironment[0] == '/') ? fromEnvironment : "/tmp";
+  const char* runtimeDirectory = std::getenv("XDG_RUNTIME_DIR");
+  std::string directory = isAbsolute(fromEnvironment) ? fromEnvironment
+                          : isAbsolute(runtimeDirectory) && isPrivateDirectoryOfOurs(runtimeDirectory)
+                              ? runtimeDirectory
+                              : "/tmp";
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   return directory;
 }

@@ -75,6 +75,19 @@ TEST(ExtensionPort, AnswersEveryFrameInOrderUntilInputEnds) {
   EXPECT_EQ(test::splitFrames(result.output), expectedReplies);
 }
 
+// Browsers refuse a reply over 1 MiB; the port must answer {"ok":true} rather than send one.
+TEST(ExtensionPort, LeavesOutASnapshotTooLargeForAReply) {
+  test::TempDir tmp;
+  std::string snapshot = "[";
+  for (int i = 0; i < 50000; ++i) snapshot += (i ? "," : "") + std::string(R"({"name":"P","width":1,"height":2})");
+  test::writeFile(tmp.file(kViewportsSnapshotFileName), snapshot + "]");
+
+  const test::ProcessResult result = runExtension(test::frame(R"({"action":"getViewports"})"), tmp.path());
+
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, test::frame(R"({"ok":true})"));
+}
+
 struct EndOfInputCase {
   std::string name;
   std::string tail;  // what follows two well-formed requests

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <poll.h>
 #include <regex>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "capture/capture_handler.h"
 
@@ -91,6 +96,66 @@ TEST_F(HostCapture, GoesOnWithoutTheDomWhenStagingIsBlocked) {
   EXPECT_EQ(newLogMessages(), (std::vector<std::string>{
                                   "couldn't stage the serialized DOM; falling back to a cold load of the URL",
                                   "handing off tessark://capture?url=https://e.com"}));
+}
+
+// Without $TMPDIR the DOM is staged in the session's private runtime directory, so another
+// user's /tmp/tessark-chrome (made here as nobody, with setpriv) changes nothing for us.
+TEST_F(HostCapture, StagesInThePrivateRuntimeDirectoryWithoutTmpdir) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  test::ProcessOptions otherUser;
+  otherUser.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "mkdir", "-m", "0700", "/tmp/tessark-chrome"};
+  const bool planted = test::runProcess("/usr/bin/setpriv", otherUser).exitStatus == 0;
+  test::RecorderHandler handler;
+  test::ProcessOptions options;
+  options.input = frame(R"({"action":"capture","url":"https://e.com","html":"<p>mine</p>"})");
+  options.environment = handler.environment();
+  options.environment["TMPDIR"] = std::nullopt;
+  const std::string runtimeDirectory = *options.environment["XDG_RUNTIME_DIR"];
+
+  const auto result = test::runProcess(TESSARK_HOST_PATH, options);
+
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
+  ASSERT_EQ(urls.size(), 1u);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(urls[0], match, std::regex("&htmlFile=(" + runtimeDirectory + "/tessark-chrome/[0-9A-F-]{36}\\.html)$")))
+      << urls[0];
+  EXPECT_EQ(test::readFile(match[1]), "<p>mine</p>");
+  if (planted) ::rmdir("/tmp/tessark-chrome");
+}
+
+// The page is written while it has no name and linked in whole, so a host killed the moment a
+// name appears in the staging directory leaves exactly the finished file, never a partial one.
+TEST_F(HostCapture, LeavesNoPartialFileWhenKilledWhileStaging) {
+  const std::string staging = tmp_.file("tessark-chrome");
+  ASSERT_EQ(::mkdir(staging.c_str(), 0700), 0);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, staging.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  std::thread killer;
+  test::RecorderHandler handler;
+  const std::string html(32 << 20, 'p');
+  test::ProcessOptions options;
+  options.input = frame(R"({"action":"capture","url":"https://e.com","html":")" + html + R"("})");
+  options.environment = handler.environment();
+  options.environment["TMPDIR"] = tmp_.path();
+  options.started = [&](int pid) {
+    killer = std::thread([watch, pid] {
+      pollfd event{watch, POLLIN, 0};
+      if (::poll(&event, 1, 30000) > 0) ::kill(pid, SIGKILL);
+    });
+  };
+
+  const auto result = test::runProcess(TESSARK_HOST_PATH, options);
+  killer.join();
+  ::close(watch);
+
+  EXPECT_EQ(result.signal, SIGKILL);
+  for (const auto& entry : std::filesystem::directory_iterator(staging)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9A-F-]{36}\\.html"))) << name;
+    EXPECT_EQ(entry.file_size(), html.size()) << name;
+  }
 }
 
 TEST_F(HostCapture, ReportsSuccessEvenWhenNoHandlerIsRegistered) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -65,6 +66,38 @@ TEST(HostLog, DropsTheEntryForAFifoOrDirectoryWithoutBlocking) {
   appendLogEntry(fifo, kWhen, "nobody reads this");  // would block forever if opened for writing
   ASSERT_EQ(::mkdir(dir.file("dir.log").c_str(), 0700), 0);
   appendLogEntry(dir.file("dir.log"), kWhen, "nor this");
+}
+
+struct ForeignLogCase {
+  const char* name;
+  mode_t mode;
+  bool ownedBySomeoneElse;
+};
+
+// Another local user who creates the log first must not get to read what we log.
+TEST(HostLog, WritesOnlyToAFileOfOurOwnThatNobodyElseMayWrite) {
+  const ForeignLogCase cases[] = {
+      {"ours, world-writable", 0666, false},
+      {"ours, group-writable", 0620, false},
+      {"someone else's, private to them", 0600, true},
+      {"someone else's, world-writable", 0666, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.ownedBySomeoneElse && ::geteuid() != 0) {
+      std::cout << "skipped (needs root to give a file away): " << c.name << "\n";
+      continue;
+    }
+    TempDir dir;
+    const std::string path = dir.file("host.log");
+    test::writeFile(path, "");
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.ownedBySomeoneElse) {
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    appendLogEntry(path, kWhen, "https://private.example/page");
+    EXPECT_EQ(readFile(path), "");
+  }
 }
 
 TEST(HostLog, ConcurrentProcessesLoseNoEntry) {

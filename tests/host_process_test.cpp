@@ -160,6 +160,55 @@ TEST_F(HostProcess, AnswersPromptlyWhenAFifoOrDirectoryIsPlantedAtTheSnapshotPat
   ::rmdir(kHostViewportsSnapshotPath);
 }
 
+// Browsers refuse a reply over 1 MiB, and a snapshot is only ever read up to what fits in one.
+TEST_F(HostProcess, AnswersWithoutViewportsWhenTheSnapshotCannotFitInAReply) {
+  struct Case {
+    const char* name;
+    off_t sparseSize;     // a file of this size holding nothing, or
+    std::size_t presets;  // a valid snapshot of this many presets of 40 bytes or so
+  };
+  const Case cases[] = {{"sparse 1 TiB", off_t{1} << 40, 0}, {"valid, 2 MB", 0, 50000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(kHostViewportsSnapshotPath);
+    if (c.sparseSize > 0) {
+      test::writeFile(kHostViewportsSnapshotPath, "");
+      ASSERT_EQ(::truncate(kHostViewportsSnapshotPath, c.sparseSize), 0);
+    } else {
+      std::string snapshot = "[";
+      for (std::size_t i = 0; i < c.presets; ++i) snapshot += (i ? "," : "") + std::string(R"({"name":"P","width":1,"height":2})");
+      test::writeFile(kHostViewportsSnapshotPath, snapshot + "]");
+    }
+    const auto result = run(frame(R"({"action":"getViewports"})"));
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  }
+}
+
+// The unknown action is echoed, but only its first 1024 bytes, cut before a character that
+// would not fit whole.
+TEST_F(HostProcess, ShortensAnUnknownActionEchoedInTheReply) {
+  const std::string longName = std::string(1023, 'a') + "\u00e9" + std::string(2 * 1024 * 1024, 'b');
+  const auto result = run(frame(R"({"action":")" + longName + R"("})"));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, frame(R"({"ok":false,"error":"unknown action: )" + std::string(1023, 'a') + R"("})"));
+}
+
+// Out of memory, the host still answers: here it cannot even take in a 64 MiB request.
+TEST_F(HostProcess, AnswersWhenMemoryRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  test::ProcessOptions options;
+  options.input = std::string("\x00\x00\x00\x04", 4) + R"({"action":"getViewports"})";
+  options.addressSpaceLimit = 48ul << 20;
+  const auto result = test::runProcess(TESSARK_HOST_PATH, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.output, frame(R"({"ok":false,"error":"out of memory"})"));
+}
+
 TEST_F(HostProcess, IgnoresTheArgumentsBrowsersPass) {
   test::writeFile(kHostViewportsSnapshotPath, R"([{"name":"Desktop","width":1440,"height":900}])");
   const std::string request = frame(R"({"action":"getViewports"})");
@@ -169,6 +218,25 @@ TEST_F(HostProcess, IgnoresTheArgumentsBrowsersPass) {
   EXPECT_EQ(chromium.output, plain.output);
   EXPECT_EQ(firefox.output, plain.output);
   EXPECT_EQ(firefox.exitStatus, 0);
+}
+
+// Another local user (simulated as root with setpriv) creates the log's name first, writable by
+// everyone; the host must not write what it logs into that user's file.
+TEST_F(HostProcess, LogsNothingIntoALogFileAnotherUserCreated) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string savedLog = moveAside(kHostLogPath);
+  test::ProcessOptions otherUser;
+  otherUser.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
+                         std::string("umask 0 && : > ") + kHostLogPath};
+  ASSERT_EQ(test::runProcess("/usr/bin/setpriv", otherUser).exitStatus, 0);
+
+  const auto result = run(frame(R"({"action":"capture"})"));
+
+  EXPECT_EQ(reply(result), *parseJson(R"({"ok":false,"error":"no page URL in the request"})"));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(test::readFile(kHostLogPath), "");
+  ::unlink(kHostLogPath);
+  if (!savedLog.empty()) ::rename(savedLog.c_str(), kHostLogPath);
 }
 
 TEST_F(HostProcess, LeavesASecondFrameUnanswered) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -193,6 +195,61 @@ TEST_F(HtmlStagingTest, FailedWriteLeavesNoFileAndReportsTheCause) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: a path came back, 12: wrong report";
   EXPECT_TRUE(entriesOf(stagingDirectory()).empty());
+}
+
+class HtmlStagingWriteTest : public HtmlStagingTest, public ::testing::WithParamInterface<StagingWrite> {
+protected:
+  std::optional<std::string> stageThisWay(std::string_view html) {
+    return writeHTMLToTempFile(html, {temp.path(), kDirectoryName},
+                               [this](std::string_view description) { reports.emplace_back(description); },
+                               GetParam());
+  }
+};
+
+// Either way of writing gives the same file: its name, its bytes, its mode, and nothing beside it.
+TEST_P(HtmlStagingWriteTest, LeavesExactlyTheFinalFile) {
+  const std::string html = std::string(3 << 20, 'x') + "Ã©";
+  const auto path = stageThisWay(html);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(fs::path(*path).parent_path().string(), stagingDirectory());
+  EXPECT_TRUE(isCanonicalVersion4(fs::path(*path).stem().string())) << *path;
+  EXPECT_EQ(readFile(*path), html);
+  EXPECT_EQ(permissionsOf(*path), 0600u);
+  EXPECT_EQ(entriesOf(stagingDirectory()), std::set<std::string>{fs::path(*path).filename().string()});
+  EXPECT_TRUE(reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HtmlStagingWriteTest,
+                         ::testing::Values(StagingWrite::UnnamedFileWhereOffered, StagingWrite::SideFile),
+                         [](const ::testing::TestParamInfo<StagingWrite>& way) {
+                           return way.param == StagingWrite::SideFile ? "SideFile" : "UnnamedFile";
+                         });
+
+// Side files left by a process killed half-way are cleared by a later staging, once nobody has
+// written to them for a while; a side file still being written and other names stay.
+TEST_F(HtmlStagingTest, SideFileStagingRemovesOnlyStaleSideFilesOfItsOwnNaming) {
+  ASSERT_EQ(::mkdir(stagingDirectory().c_str(), 0700), 0);
+  const std::string ours = ".0F8E6C1A-1B2C-4D3E-8F40-A1B2C3D4E5F6.html.partial";
+  const std::string fresh = ".1F8E6C1A-1B2C-4D3E-8F40-A1B2C3D4E5F6.html.partial";
+  const std::string lowerCase = ".0f8e6c1a-1b2c-4d3e-8f40-a1b2c3d4e5f6.html.partial";
+  const std::string notAUuid = ".notes.html.partial";
+  const std::string finished = "0F8E6C1A-1B2C-4D3E-8F40-A1B2C3D4E5F6.html";
+  const std::string linked = ".2F8E6C1A-1B2C-4D3E-8F40-A1B2C3D4E5F6.html.partial";
+  for (const std::string& name : {ours, fresh, lowerCase, notAUuid, finished}) {
+    writeFile(stagingDirectory() + "/" + name, "old");
+  }
+  ASSERT_EQ(::symlink(ours.c_str(), (stagingDirectory() + "/" + linked).c_str()), 0);
+  const timespec tenMinutesAgo{::time(nullptr) - 600, 0};
+  const timespec times[2] = {tenMinutesAgo, tenMinutesAgo};
+  for (const std::string& name : {ours, lowerCase, notAUuid, finished, linked}) {
+    ASSERT_EQ(::utimensat(AT_FDCWD, (stagingDirectory() + "/" + name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+
+  const auto path = writeHTMLToTempFile("new", {temp.path(), kDirectoryName}, {}, StagingWrite::SideFile);
+
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(entriesOf(stagingDirectory()),
+            (std::set<std::string>{fresh, lowerCase, notAUuid, finished, linked, fs::path(*path).filename().string()}));
 }
 
 TEST_F(HtmlStagingTest, WorksWithoutAReporter) {

@@ -2,6 +2,7 @@
 
 #include "tests/support/pipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -59,13 +60,22 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    if (options.nonBlockingPipes) {
+      ::fcntl(in[0], F_SETFL, O_NONBLOCK);
+      ::fcntl(out[1], F_SETFL, O_NONBLOCK);
+    }
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    for (int fd : options.closedDescriptors) ::close(fd);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) ::_exit(126);
     if (options.fileSizeLimit) {
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.addressSpaceLimit) {
+      const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+      ::setrlimit(RLIMIT_AS, &limit);
     }
     ::execve(program.c_str(), argvPointers.data(), environmentPointers.data());
     ::_exit(127);
@@ -73,6 +83,8 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
+  if (options.nonBlockingPipes) ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+  if (options.started) options.started(pid);
   ::signal(SIGPIPE, SIG_IGN);
 
   ProcessResult result;
@@ -91,6 +103,8 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
   }
   int stderrFd = err[0];
   const auto deadline = started + options.timeout;
+  const auto readOutputFrom = started + options.outputReadDelay;
+  auto writeInputFrom = started;
   while (stdoutFd >= 0 || stderrFd >= 0) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
@@ -100,16 +114,24 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
     }
     pollfd fds[3];
     nfds_t count = 0;
-    if (stdinFd >= 0) fds[count++] = {stdinFd, POLLOUT, 0};
-    if (stdoutFd >= 0) fds[count++] = {stdoutFd, POLLIN, 0};
+    if (stdinFd >= 0 && now >= writeInputFrom) fds[count++] = {stdinFd, POLLOUT, 0};
+    if (stdoutFd >= 0 && now >= readOutputFrom) fds[count++] = {stdoutFd, POLLIN, 0};
     if (stderrFd >= 0) fds[count++] = {stderrFd, POLLIN, 0};
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-    if (::poll(fds, count, static_cast<int>(std::min<long long>(wait, 1000))) < 0 && errno != EINTR) break;
+    auto wakeUp = std::min(deadline, now + std::chrono::seconds(1));
+    if (stdinFd >= 0 && now < writeInputFrom) wakeUp = std::min(wakeUp, writeInputFrom);
+    if (stdoutFd >= 0 && now < readOutputFrom) wakeUp = std::min(wakeUp, readOutputFrom);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wakeUp - now).count();
+    if (::poll(fds, count, static_cast<int>(std::max<long long>(wait, 1))) < 0 && errno != EINTR) break;
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == stdinFd) {
-        const ssize_t n = ::write(stdinFd, options.input.data() + written, options.input.size() - written);
-        if (n > 0) written += static_cast<std::size_t>(n);
+        std::size_t piece = options.input.size() - written;
+        if (options.inputPieceBytes > 0) piece = std::min(piece, options.inputPieceBytes);
+        const ssize_t n = ::write(stdinFd, options.input.data() + written, piece);
+        if (n > 0) {
+          written += static_cast<std::size_t>(n);
+          writeInputFrom = std::chrono::steady_clock::now() + options.inputPiecePause;
+        }
         if (n < 0 && errno != EAGAIN && errno != EINTR) written = options.input.size();
         if (written == options.input.size()) {
           ::close(stdinFd);
@@ -122,7 +144,7 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
       std::string& target = fds[i].fd == stdoutFd ? result.output : result.errors;
       if (n > 0) {
         target.append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         ::close(fds[i].fd);
         (fds[i].fd == stdoutFd ? stdoutFd : stderrFd) = -1;
       }

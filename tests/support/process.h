@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,7 +16,16 @@ struct ProcessOptions {
   std::chrono::milliseconds timeout{60000};
   std::string workingDirectory;                                // empty: inherit
   std::optional<unsigned long> fileSizeLimit;                  // RLIMIT_FSIZE in bytes
+  std::optional<unsigned long> addressSpaceLimit;              // RLIMIT_AS in bytes
   bool closeOutputAtOnce = false;  // a reader that goes away before the program writes
+  std::vector<int> closedDescriptors;  // among 0, 1 and 2: closed in the program from its start
+  bool nonBlockingPipes = false;       // the stdin and stdout pipes in O_NONBLOCK mode, both ends
+  // A slow writer: `input` goes out in pieces of this many bytes (0: all it can) with a pause
+  // after each.
+  std::size_t inputPieceBytes = 0;
+  std::chrono::milliseconds inputPiecePause{0};
+  std::chrono::milliseconds outputReadDelay{0};  // a slow reader: stdout is left unread this long
+  std::function<void(int pid)> started;          // told the program's process id once it runs
 };
 
 struct ProcessResult {

@@ -11,14 +11,17 @@
 
 namespace tessark::test {
 
-RecorderHandler::RecorderHandler(int delaySeconds) : recordPath_(root_.file("received-urls")) {
+RecorderHandler::RecorderHandler(int delaySeconds)
+    : recordPath_(root_.file("received-urls")), streamsPath_(root_.file("standard-streams")) {
   for (const char* directory : {"data", "data/applications", "config", "system-data", "runtime"}) {
     ::mkdir(root_.file(directory).c_str(), 0700);
   }
   const std::string script = root_.file("recorder.sh");
-  // The line is written with one printf so a reader never sees half a URL.
-  writeFile(script, "#!/bin/sh\nsleep " + std::to_string(delaySeconds) + "\nprintf '%s\\n' \"$1\" >> '" +
-                        recordPath_ + "'\n");
+  // The line is written with one printf so a reader never sees half a URL. What the handler's
+  // standard streams are is written before it, so it is complete once the URL is there.
+  writeFile(script, "#!/bin/sh\nsleep " + std::to_string(delaySeconds) +
+                        "\nstreams=$(for fd in 0 1 2; do readlink /proc/$$/fd/$fd || echo closed; done)"
+                        "\nprintf '%s\\n' \"$streams\" > '" + streamsPath_ + "'\nprintf '%s\\n' \"$1\" >> '" + recordPath_ + "'\n");
   ::chmod(script.c_str(), 0755);
   writeFile(root_.file("data/applications/tessark-recorder.desktop"),
             "[Desktop Entry]\nType=Application\nName=Tessark recorder\nExec=" + script +
@@ -118,6 +121,13 @@ std::vector<std::string> DBusActivatableRecorder::waitForUrls(std::size_t count,
 
 std::vector<std::string> RecorderHandler::waitForUrls(std::size_t count, std::chrono::milliseconds timeout) const {
   return waitForLines(recordPath_, count, timeout);
+}
+
+std::vector<std::string> RecorderHandler::standardStreams() const {
+  std::vector<std::string> streams;
+  std::istringstream lines(readFile(streamsPath_));
+  for (std::string line; std::getline(lines, line);) streams.push_back(line);
+  return streams;
 }
 
 }  // namespace tessark::test

@@ -24,9 +24,14 @@ public:
   // The URLs received so far, waiting up to `timeout` for at least `count` of them.
   std::vector<std::string> waitForUrls(std::size_t count, std::chrono::milliseconds timeout) const;
 
+  // Where the handler's descriptors 0, 1 and 2 led when it last ran ("closed" for one that
+  // was not open), as readlink shows them.
+  std::vector<std::string> standardStreams() const;
+
 private:
   TempDir root_;
   std::string recordPath_;
+  std::string streamsPath_;
 };
 
 // A D-Bus-activatable handler for tessark:// URLs (DBusActivatable=true), on a private session

@@ -27,7 +27,6 @@ const browserPath = process.env.TESSARK_CHROMIUM || '/usr/bin/chromium';
 const hostName = 'com.zentravik.tessark';
 const extensionHostName = 'com.zentravik.tessark.extension';
 const hostSnapshotPath = '/tmp/com.zentravik.tessark-viewports.json';
-const communicationError = 'Error when communicating with the native messaging host.';
 // The handler waits this long before recording a URL that names slow.example: longer than
 // Chromium's two seconds between closing a one-shot host's input and killing it.
 const slowHandlerSeconds = 5;
@@ -193,12 +192,14 @@ test('getViewports passes the snapshot\'s presets on', async () => {
   }
 });
 
-test('the browser refuses a reply over 1 MiB, which only an oversized snapshot makes', async () => {
+test('a snapshot too large for a reply the browser accepts (1 MiB) is left out, not sent', async () => {
   const presets = Array.from({ length: 20000 }, (_, index) => ({ name: `Preset number ${index}`, width: 1000, height: 800 }));
   assert.ok(JSON.stringify(presets).length > 1024 * 1024);
   fs.writeFileSync(hostSnapshotPath, JSON.stringify(presets));
   try {
-    assert.deepEqual(await sendNativeMessage({ action: 'getViewports' }), { refused: communicationError });
+    // Sent whole, it would make Chromium drop the reply as "Error when communicating with the
+    // native messaging host.", so the host answers as if there were no snapshot.
+    assert.deepEqual(await sendNativeMessage({ action: 'getViewports' }), { ok: true });
   } finally {
     fs.rmSync(hostSnapshotPath, { force: true });
   }

@@ -360,14 +360,14 @@ test('Firefox refuses a host whose manifest does not let the add-on in, as if it
   }
 });
 
-test('Firefox takes a reply of exactly 1 MiB and refuses one byte more', async () => {
+test('Firefox takes a reply of exactly 1 MiB; a snapshot one byte larger is left out', async () => {
+  // Firefox refuses a reply of 1,048,577 bytes ("exceeds the limit of 1048576 bytes") and stops
+  // reading, so the host answers as if there were no snapshot rather than send it.
   for (const bytes of [replyLimit, replyLimit + 1]) {
     const presets = presetsForReplyOf(bytes);
     fs.writeFileSync(hostSnapshotPath, JSON.stringify(presets));
     try {
-      const expected = bytes <= replyLimit ? { ok: true, viewports: presets } : {
-        refused: `Native application tried to send a message of ${bytes} bytes, which exceeds the limit of ${replyLimit} bytes.`,
-      };
+      const expected = bytes <= replyLimit ? { ok: true, viewports: presets } : { ok: true };
       assert.deepEqual(await sendNativeMessage({ action: 'getViewports' }), expected);
     } finally {
       fs.rmSync(hostSnapshotPath, { force: true });

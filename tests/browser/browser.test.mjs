@@ -9,13 +9,15 @@
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import {
+  extensionHostName, hostName, hostSnapshotPath, privateDesktop, requiredProgram, stagedFileOf,
+} from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const extensionDir = path.join(here, 'extension');
@@ -24,18 +26,9 @@ const setupPath = requiredProgram('TESSARK_SETUP_PATH');
 const extensionProgram = process.env.TESSARK_EXTENSION_PATH ?? '';
 const browserPath = process.env.TESSARK_CHROMIUM || '/usr/bin/chromium';
 
-const hostName = 'com.zentravik.tessark';
-const extensionHostName = 'com.zentravik.tessark.extension';
-const hostSnapshotPath = '/tmp/com.zentravik.tessark-viewports.json';
 // The handler waits this long before recording a URL that names slow.example: longer than
 // Chromium's two seconds between closing a one-shot host's input and killing it.
 const slowHandlerSeconds = 5;
-
-function requiredProgram(variable) {
-  const value = process.env[variable];
-  assert.ok(value && fs.existsSync(value), `${variable} must name a built program (got "${value ?? ''}")`);
-  return value;
-}
 
 // Chromium derives an unpacked extension's id from the manifest's "key": the first 32 hex digits
 // of the SHA-256 of the DER public key, each digit 0-f written as a letter a-p.
@@ -50,65 +43,13 @@ const extensionId = extensionIdOf(path.join(extensionDir, 'manifest.json'));
 const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tessark-browser-'));
 const profileDir = path.join(root, 'profile');
 const manifestDir = path.join(profileDir, 'NativeMessagingHosts');
-const tmpDir = path.join(root, 'tmp');
-const receivedPath = path.join(root, 'received-urls');
 const savedSnapshotPath = `${hostSnapshotPath}.saved-by-browser-test`;
 
-// A tessark:// handler registered the way the desktop registers one, in private XDG folders that
-// the browser passes on to the hosts it starts.
-function desktopEnvironment() {
-  for (const dir of ['data/applications', 'config', 'system-data', 'runtime', 'tmp']) {
-    fs.mkdirSync(path.join(root, dir), { recursive: true, mode: 0o700 });
-  }
-  const handler = path.join(root, 'recorder.sh');
-  fs.writeFileSync(handler, `#!/bin/sh
-case "$1" in *slow.example*) sleep ${slowHandlerSeconds} ;; esac
-printf '%s\\n' "$1" >> '${receivedPath}'
-`, { mode: 0o755 });
-  fs.writeFileSync(path.join(root, 'data/applications/tessark-recorder.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Tessark recorder\nExec=${handler} %u\n` +
-    'MimeType=x-scheme-handler/tessark;\nNoDisplay=true\n');
-  fs.writeFileSync(path.join(root, 'config/mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/tessark=tessark-recorder.desktop\n');
-  const environment = {
-    ...process.env,
-    XDG_DATA_HOME: path.join(root, 'data'),
-    XDG_CONFIG_HOME: path.join(root, 'config'),
-    XDG_DATA_DIRS: path.join(root, 'system-data'),
-    XDG_CONFIG_DIRS: path.join(root, 'system-data'),
-    XDG_RUNTIME_DIR: path.join(root, 'runtime'),
-    TMPDIR: tmpDir,
-    DBUS_SESSION_BUS_ADDRESS: 'disabled:',
-    GIO_USE_VFS: 'local',
-  };
-  delete environment.XDG_CURRENT_DESKTOP;
-  return environment;
-}
-
-const environment = desktopEnvironment();
-
-function setup(...args) {
-  const result = spawnSync(setupPath, args, { env: environment, encoding: 'utf8' });
-  return { status: result.status, output: `${result.stdout}${result.stderr}` };
-}
-
-function receivedUrls() {
-  return fs.existsSync(receivedPath) ? fs.readFileSync(receivedPath, 'utf8').split('\n').filter(Boolean) : [];
-}
-
-async function waitForUrl(marker, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const url = receivedUrls().find((candidate) => candidate.includes(marker));
-    if (url || Date.now() > deadline) return url;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-function stagedFileOf(url) {
-  const match = /[?&]htmlFile=([^&]+)/.exec(url);
-  return match ? decodeURIComponent(match[1]) : undefined;
-}
+// The handler's delay makes slow.example the stand-in for an application that starts slowly.
+const { environment, tmpDir, receivedUrls, waitForUrl, setupCommand } = privateDesktop(root, {
+  handlerPrelude: `case "$1" in *slow.example*) sleep ${slowHandlerSeconds} ;; esac\n`,
+});
+const setup = setupCommand(setupPath);
 
 let context;
 let worker;

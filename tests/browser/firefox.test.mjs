@@ -16,6 +16,9 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import {
+  extensionHostName, hostName, hostSnapshotPath, privateDesktop, requiredProgram, stagedFileOf,
+} from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const addonDir = path.join(here, 'firefox-extension');
@@ -24,85 +27,24 @@ const setupPath = requiredProgram('TESSARK_SETUP_PATH');
 const extensionProgram = process.env.TESSARK_EXTENSION_PATH ?? '';
 const browserPath = process.env.TESSARK_FIREFOX || '/usr/bin/firefox-esr';
 
-const hostName = 'com.zentravik.tessark';
-const extensionHostName = 'com.zentravik.tessark.extension';
-const hostSnapshotPath = '/tmp/com.zentravik.tessark-viewports.json';
 const addonId = JSON.parse(fs.readFileSync(path.join(addonDir, 'manifest.json'), 'utf8'))
   .browser_specific_settings.gecko.id;
 // Firefox's limit on one reply from a host, in bytes of JSON.
 const replyLimit = 1024 * 1024;
 
-function requiredProgram(variable) {
-  const value = process.env[variable];
-  assert.ok(value && fs.existsSync(value), `${variable} must name a built program (got "${value ?? ''}")`);
-  return value;
-}
-
 const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tessark-firefox-'));
 const home = path.join(root, 'home');
 const profileDir = path.join(root, 'profile');
-const tmpDir = path.join(root, 'tmp');
-const receivedPath = path.join(root, 'received-urls');
 const firefoxLogPath = path.join(root, 'firefox.log');
 const savedSnapshotPath = `${hostSnapshotPath}.saved-by-firefox-test`;
 
-// A tessark:// handler registered the way the desktop registers one, in private XDG folders that
-// Firefox passes on to the hosts it starts.
-function desktopEnvironment() {
-  for (const dir of ['home', 'data/applications', 'config', 'system-data', 'runtime', 'tmp']) {
-    fs.mkdirSync(path.join(root, dir), { recursive: true, mode: 0o700 });
-  }
-  const handler = path.join(root, 'recorder.sh');
-  fs.writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${receivedPath}'\n`, { mode: 0o755 });
-  fs.writeFileSync(path.join(root, 'data/applications/tessark-recorder.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Tessark recorder\nExec=${handler} %u\n` +
-    'MimeType=x-scheme-handler/tessark;\nNoDisplay=true\n');
-  fs.writeFileSync(path.join(root, 'config/mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/tessark=tessark-recorder.desktop\n');
-  const environment = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: path.join(root, 'data'),
-    XDG_CONFIG_HOME: path.join(root, 'config'),
-    XDG_DATA_DIRS: path.join(root, 'system-data'),
-    XDG_CONFIG_DIRS: path.join(root, 'system-data'),
-    XDG_RUNTIME_DIR: path.join(root, 'runtime'),
-    TMPDIR: tmpDir,
-    DBUS_SESSION_BUS_ADDRESS: 'disabled:',
-    GIO_USE_VFS: 'local',
-  };
-  delete environment.XDG_CURRENT_DESKTOP;
-  return environment;
-}
-
-const environment = desktopEnvironment();
-
-function setup(...args) {
-  const result = spawnSync(setupPath, args, { env: environment, encoding: 'utf8' });
-  return { status: result.status, output: `${result.stdout}${result.stderr}` };
-}
+fs.mkdirSync(home, { mode: 0o700 });
+const { environment, tmpDir, waitForUrl, setupCommand } = privateDesktop(root, { extraEnvironment: { HOME: home } });
+const setup = setupCommand(setupPath);
 
 function register(...args) {
   const result = setup('register', '--browser', 'firefox', '--home', home, ...args);
   assert.equal(result.status, 0, result.output);
-}
-
-function receivedUrls() {
-  return fs.existsSync(receivedPath) ? fs.readFileSync(receivedPath, 'utf8').split('\n').filter(Boolean) : [];
-}
-
-async function waitForUrl(marker, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const url = receivedUrls().find((candidate) => candidate.includes(marker));
-    if (url || Date.now() > deadline) return url;
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-function stagedFileOf(url) {
-  const match = /[?&]htmlFile=([^&]+)/.exec(url);
-  return match ? decodeURIComponent(match[1]) : undefined;
 }
 
 // Presets whose getViewports reply, as the host writes it, is exactly `bytes` long.

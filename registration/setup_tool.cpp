@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "registration/doctor.h"
-#include "registration/executable_path.h"
+#include "platform/executable_path.h"
 #include "common/file_paths.h"
 #include "registration/identifiers.h"
 #include "registration/manifest_files.h"

@@ -9,7 +9,7 @@
 // syntax-checked with these, and the bridge test defines the one constant it needs.
 //
 // Reached through the forwarding headers in sdk/ (AppKit/AppKit.h, os/log.h,
-// SafariServices/SafariServices.h), which stand where the real ones are on a Mac.
+// SafariServices/SafariServices.h, mach-o/dyld.h), which stand where the real ones are on a Mac.
 
 #include <stdint.h>
 
@@ -66,6 +66,16 @@ void tessark_declared_os_log_with_type(os_log_t log, os_log_type_t type, const c
 #define os_log_with_type(log, type, format, ...) \
   tessark_declared_os_log_with_type((log), (type), "" format __VA_OPT__(, ) __VA_ARGS__)
 #define os_log_error(log, format, ...) os_log_with_type((log), OS_LOG_TYPE_ERROR, format __VA_OPT__(, ) __VA_ARGS__)
+#ifdef __cplusplus
+}
+#endif
+
+// mach-o/dyld.h: the running program's path. Fills `buf` and returns 0, or returns -1 and sets
+// `*bufsize` to the size needed.
+#ifdef __cplusplus
+extern "C" {
+#endif
+int _NSGetExecutablePath(char* buf, uint32_t* bufsize);
 #ifdef __cplusplus
 }
 #endif

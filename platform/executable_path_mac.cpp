@@ -1,4 +1,4 @@
-#include "registration/executable_path.h"
+#include "platform/executable_path.h"
 
 #include <climits>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <mach-o/dyld.h>
 #include <vector>
 
-namespace tessark::registration {
+namespace tessark {
 
 std::optional<std::string> currentExecutablePath() {
   std::uint32_t size = 0;
@@ -19,4 +19,12 @@ std::optional<std::string> currentExecutablePath() {
   return std::string(resolved);
 }
 
-}  // namespace tessark::registration
+std::optional<std::string> currentExecutableDirectory() {
+  std::optional<std::string> path = currentExecutablePath();
+  if (!path) return std::nullopt;
+  const std::size_t slash = path->rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return path->substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace tessark

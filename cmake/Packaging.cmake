@@ -35,8 +35,10 @@ set(CPACK_PACKAGE_DESCRIPTION [=[Lets a browser extension hand page captures to 
 application and read its viewport presets: TessarkNativeHost, the
 native-messaging host that Chrome, Chromium, Microsoft Edge, Brave, Vivaldi and
 Firefox start for each message; TessarkExtension, which answers the same
-messages over a long-lived port; and tessark-native-host-setup, which registers
-them with browsers and says what keeps a browser from reaching them.
+messages over a long-lived port; tessark-native-host-setup, which registers
+them with browsers and says what keeps a browser from reaching them; and
+tessark-url-launcher (in /usr/libexec/tessark), which hands each capture to the
+application and outlives the host while the desktop brings the application up.
 
 Installing the package registers nothing, since the extension ids come from
 the extensions themselves. Register for the current user (or system-wide as

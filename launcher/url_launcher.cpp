@@ -6,6 +6,7 @@
 #include <optional>
 #include <pthread.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -48,20 +49,23 @@ void keepThreadStacksReasonable() {
 // The requester spawns us with every signal at its default, but glibc's posix_spawn leaves its
 // two internal signals (SIGCANCEL, SIGSETXID) ignored in the new program, and ignoring survives
 // exec: the application would inherit that. glibc's sigaction() refuses to touch them, so this
-// asks the kernel directly. (The struct is the kernel's, with room to spare on every layout.)
+// asks the kernel directly. The struct is the kernel's as x86-64 and arm64 lay it out (handler
+// first), with room to spare; the signal set the kernel takes is _NSIG bits.
 struct KernelSignalAction {
   void (*handler)(int);
   unsigned long rest[7];
 };
+constexpr std::size_t kKernelSignalSetBytes = _NSIG / 8;
+static_assert(kKernelSignalSetBytes <= sizeof(unsigned long) * 2, "the kernel's signal set fits in KernelSignalAction");
 
 void restoreIgnoredSignals() {
   for (int signal = 1; signal < NSIG; ++signal) {
     KernelSignalAction current{};
-    if (::syscall(SYS_rt_sigaction, signal, nullptr, &current, sizeof(unsigned long)) != 0) continue;
+    if (::syscall(SYS_rt_sigaction, signal, nullptr, &current, kKernelSignalSetBytes) != 0) continue;
     if (current.handler != SIG_IGN) continue;
     KernelSignalAction byDefault{};
     byDefault.handler = SIG_DFL;
-    ::syscall(SYS_rt_sigaction, signal, &byDefault, nullptr, sizeof(unsigned long));
+    ::syscall(SYS_rt_sigaction, signal, &byDefault, nullptr, kKernelSignalSetBytes);
   }
 }
 
@@ -97,8 +101,9 @@ std::optional<Request> readRequest(int channel) {
 // GIO's messages name the handler and sometimes the URL; the requester logs the reason, and a
 // capture URL must not reach the log beyond the few characters logged on purpose.
 std::string loggableReason(std::string reason, const std::string& url) {
-  for (std::size_t at; !url.empty() && (at = reason.find(url)) != std::string::npos;) {
-    reason.replace(at, url.size(), "<the URL>");
+  constexpr std::string_view kStandIn = "<the URL>";
+  for (std::size_t at = 0; !url.empty() && (at = reason.find(url, at)) != std::string::npos; at += kStandIn.size()) {
+    reason.replace(at, url.size(), kStandIn);
   }
   for (char& c : reason) {
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_paths.h"
 #include "platform/executable_path.h"
 #include "platform/url_launch_protocol_linux.h"
 
@@ -67,7 +68,7 @@ struct LauncherStart {
 std::optional<std::string> launcherPath() {
   const std::optional<std::string> directory = currentExecutableDirectory();
   if (!directory) return std::nullopt;
-  return *directory + "/" + kLauncherFromProgramDirectory;
+  return joinPath(*directory, kLauncherFromProgramDirectory);
 }
 
 // Spawned in a session and process group of its own, so the browser ending the host (or its
@@ -186,15 +187,20 @@ OpenOutcome exchange(const OpenJob& job) {
   return decodeReport(*report);
 }
 
-// Runs on the carrier thread. Once the caller stops waiting, our end of the socket is shut down:
-// that ends the wait for the report, and the thread with it, while the launcher goes on alone.
+// Once the caller stops waiting, our end of the socket stops reading: that ends the carrier's wait
+// for the report, and the carrier with it, while the launcher goes on alone. Only reading, so
+// that a carrier that gets to run only after the caller gave up still hands the URL over.
+void stopReadingWhenAbandoned(OpenJob& job) {
+  OpenJob* const shared = &job;
+  job.completion.whenAbandoned([shared] {
+    shared->abandoned = true;
+    ::shutdown(shared->launcher.channel.get(), SHUT_RD);
+  });
+}
+
+// Runs on the carrier thread, which owns the job.
 void* carryOpen(void* raw) {
   const std::unique_ptr<OpenJob> job(static_cast<OpenJob*>(raw));
-  OpenJob* const shared = job.get();
-  job->completion.whenAbandoned([shared] {
-    shared->abandoned = true;
-    ::shutdown(shared->launcher.channel.get(), SHUT_RDWR);
-  });
   job->completion(exchange(*job));
   // The report took the abandonment hook away, so nothing touches the job once we let it go.
   if (job->abandoned) {
@@ -239,6 +245,7 @@ public:
     std::unique_ptr<OpenJob> job(new OpenJob{std::move(*start.process),
                                              encodeRequestHeader(url.size(), configuration.activates), url,
                                              completion});
+    stopReadingWhenAbandoned(*job);
     if (startCarrierThread(job)) return;
     // Without a thread the URL still goes to the launcher, which carries the launch; only its
     // report is not waited for.

@@ -74,7 +74,7 @@ Invocation invocationOf(Command command) {
 // The commands that take an option, as a set of bits.
 enum : unsigned { kRegister = 1u, kUnregister = 2u, kDoctor = 4u, kEveryCommand = 7u };
 
-struct CommandSpec {
+struct CommandInfo {
   Command command;
   unsigned bit;
   const char* name;
@@ -83,7 +83,7 @@ struct CommandSpec {
   const char* exitStatuses;  // one status a line
 };
 
-const CommandSpec kCommands[] = {
+const CommandInfo kCommands[] = {
     {Command::Register, kRegister, "register", "write the host manifest for the chosen browsers",
      "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.",
      "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
@@ -103,7 +103,7 @@ const CommandSpec kCommands[] = {
      "  2  a usage error\n"},
 };
 
-struct OptionSpec {
+struct OptionInfo {
   std::string name;
   const char* valueName;  // nullptr for a flag
   unsigned commands;      // where it is taken
@@ -112,8 +112,8 @@ struct OptionSpec {
   ApplyValue apply;
 };
 
-const std::vector<OptionSpec>& optionSpecs() {
-  static const std::vector<OptionSpec> specs{
+const std::vector<OptionInfo>& knownOptions() {
+  static const std::vector<OptionInfo> known{
       {"--browser", "NAME", kEveryCommand, 0, "one of " + browserNames() + " (default: all)", setBrowser},
       {"--extension-id", "ID", kRegister, 0,
        "an extension the host answers; repeat for several (at least one is needed). Chromium-family ids are 32 "
@@ -137,7 +137,7 @@ const std::vector<OptionSpec>& optionSpecs() {
        "the host program (default: the TessarkNativeHost installed beside this command)",
        setText(&Invocation::hostPath)},
   };
-  return specs;
+  return known;
 }
 
 constexpr char kHelpFlag[] = "-h,--help";
@@ -159,17 +159,17 @@ public:
     help_->set_help_flag();
     help_->allow_extras();
     helpTopic_ = help_->add_option("command");
-    for (const CommandSpec& command : kCommands) {
+    for (const CommandInfo& command : kCommands) {
       CLI::App* sub = app_.add_subcommand(command.name, command.description);
       sub->set_help_flag();
       sub->allow_extras();
       commandHelp_[sub] = sub->add_flag(kHelpFlag);
-      for (const OptionSpec& spec : optionSpecs()) {
-        if ((spec.commands & command.bit) == 0) continue;
-        CLI::Option* option = spec.valueName == nullptr ? sub->add_flag(spec.name) : sub->add_option(spec.name);
-        if (spec.valueName != nullptr) option->expected(0, 1);
+      for (const OptionInfo& info : knownOptions()) {
+        if ((info.commands & command.bit) == 0) continue;
+        CLI::Option* option = info.valueName == nullptr ? sub->add_flag(info.name) : sub->add_option(info.name);
+        if (info.valueName != nullptr) option->expected(0, 1);
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        specs_[option] = &spec;
+        infoByOption_[option] = &info;
       }
     }
   }
@@ -183,7 +183,7 @@ public:
       return failed(error.what());
     }
     if (version_->count() > 0) return {invocationOf(Command::Version), {}};
-    const CommandSpec* command = parsedCommand();
+    const CommandInfo* command = parsedCommand();
     if (topHelp_->count() > 0) return help(command);
     if (help_->parsed()) return helpAsked();
     // The command comes first: whatever stands before it was taken for one.
@@ -199,14 +199,14 @@ public:
 private:
   static ParsedArguments failed(std::string error) { return {std::nullopt, std::move(error)}; }
 
-  static ParsedArguments help(const CommandSpec* topic) {
+  static ParsedArguments help(const CommandInfo* topic) {
     Invocation invocation = invocationOf(Command::Help);
     if (topic != nullptr) invocation.helpTopic = topic->command;
     return {invocation, {}};
   }
 
-  const CommandSpec* parsedCommand() const {
-    for (const CommandSpec& command : kCommands) {
+  const CommandInfo* parsedCommand() const {
+    for (const CommandInfo& command : kCommands) {
       if (app_.get_subcommand(command.name)->parsed()) return &command;
     }
     return nullptr;
@@ -215,13 +215,13 @@ private:
   ParsedArguments helpAsked() const {
     if (helpTopic_->count() == 0) return help(nullptr);
     const std::string topic = helpTopic_->results().front();
-    for (const CommandSpec& command : kCommands) {
+    for (const CommandInfo& command : kCommands) {
       if (topic == command.name) return help(&command);
     }
     return failed("unknown command \"" + topic + "\"");
   }
 
-  ParsedArguments invocationFor(const CommandSpec& command, const CLI::App& sub) const {
+  ParsedArguments invocationFor(const CommandInfo& command, const CLI::App& sub) const {
     std::vector<std::string> extras = sub.remaining();
     const std::vector<std::string> afterAll = app_.remaining();
     extras.insert(extras.end(), afterAll.begin(), afterAll.end());
@@ -233,19 +233,19 @@ private:
     Invocation invocation = invocationOf(command.command);
     std::map<const CLI::Option*, std::size_t> seen;
     for (const CLI::Option* option : sub.parse_order()) {
-      const auto spec = specs_.find(option);
-      if (spec == specs_.end()) continue;
+      const auto info = infoByOption_.find(option);
+      if (info == infoByOption_.end()) continue;
       const std::string& value = option->results().at(seen[option]++);
-      if (std::optional<std::string> error = applyOne(*spec->second, value, invocation)) return failed(*error);
+      if (std::optional<std::string> error = applyOne(*info->second, value, invocation)) return failed(*error);
     }
     return {std::move(invocation), {}};
   }
 
-  static std::optional<std::string> applyOne(const OptionSpec& spec, const std::string& value, Invocation& invocation) {
+  static std::optional<std::string> applyOne(const OptionInfo& info, const std::string& value, Invocation& invocation) {
     // CLI11 lets a flag take a value (--system=false); this command's flags take none.
-    if (spec.valueName == nullptr && value != "true") return spec.name + " takes no value";
-    if (spec.valueName != nullptr && value.empty()) return spec.name + " needs a value";
-    return spec.apply(invocation, value);
+    if (info.valueName == nullptr && value != "true") return info.name + " takes no value";
+    if (info.valueName != nullptr && value.empty()) return info.name + " needs a value";
+    return info.apply(invocation, value);
   }
 
   CLI::App app_;
@@ -254,7 +254,7 @@ private:
   CLI::App* help_ = nullptr;
   CLI::Option* helpTopic_ = nullptr;
   std::map<const CLI::App*, CLI::Option*> commandHelp_;
-  std::map<const CLI::Option*, const OptionSpec*> specs_;
+  std::map<const CLI::Option*, const OptionInfo*> infoByOption_;
 };
 
 std::optional<std::string> checkCombination(const Invocation& invocation) {
@@ -302,8 +302,8 @@ std::string helpLine(const std::string& name, std::string_view description) {
   return wrapped(std::move(start), description, kColumn);
 }
 
-std::string optionLabel(const OptionSpec& spec) {
-  return spec.valueName == nullptr ? spec.name : spec.name + " " + spec.valueName;
+std::string optionLabel(const OptionInfo& info) {
+  return info.valueName == nullptr ? info.name : info.name + " " + info.valueName;
 }
 
 }  // namespace
@@ -322,14 +322,14 @@ std::string usage() {
                      "       " + kToolName + " help [COMMAND] | COMMAND --help | --version\n\n"
                      "Registers the Tessark native-messaging host with browsers, so that an extension can reach it.\n\n"
                      "Commands:\n";
-  for (const CommandSpec& command : kCommands) text += helpLine(command.name, command.summary);
+  for (const CommandInfo& command : kCommands) text += helpLine(command.name, command.summary);
   text += helpLine("help", "show this text, or with a command that command's options and exit statuses");
   text += "\nOptions, as --option VALUE or --option=VALUE (help COMMAND tells which each command takes):\n";
   std::vector<std::string> listed;
-  for (const OptionSpec& spec : optionSpecs()) {
-    if (std::find(listed.begin(), listed.end(), spec.name) != listed.end()) continue;
-    listed.push_back(spec.name);
-    text += helpLine(optionLabel(spec), spec.description);
+  for (const OptionInfo& info : knownOptions()) {
+    if (std::find(listed.begin(), listed.end(), info.name) != listed.end()) continue;
+    listed.push_back(info.name);
+    text += helpLine(optionLabel(info), info.description);
   }
   return text + helpLine("--version", "show the version") + "\n" +
          wrapped("Exit status: ", "0 done (for doctor: at least one browser can reach the host), 1 not done or not "
@@ -337,18 +337,18 @@ std::string usage() {
 }
 
 std::string commandHelp(Command command) {
-  const auto spec = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                 [command](const CommandSpec& candidate) { return candidate.command == command; });
-  if (spec == std::end(kCommands)) return usage();
-  std::string text = std::string("Usage: ") + kToolName + " " + spec->name + " [OPTIONS]\n\n" +
-                     wrapped({}, spec->description, 0) + "\nOptions, as --option VALUE or --option=VALUE:\n";
-  for (const OptionSpec& option : optionSpecs()) {
-    if ((option.commands & spec->bit) != 0 && (option.unlisted & spec->bit) == 0) {
+  const auto info = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                 [command](const CommandInfo& candidate) { return candidate.command == command; });
+  if (info == std::end(kCommands)) return usage();
+  std::string text = std::string("Usage: ") + kToolName + " " + info->name + " [OPTIONS]\n\n" +
+                     wrapped({}, info->description, 0) + "\nOptions, as --option VALUE or --option=VALUE:\n";
+  for (const OptionInfo& option : knownOptions()) {
+    if ((option.commands & info->bit) != 0 && (option.unlisted & info->bit) == 0) {
       text += helpLine(optionLabel(option), option.description);
     }
   }
   text += helpLine("-h, --help", kHelpDescription);
-  return text + "\nExit status:\n" + spec->exitStatuses;
+  return text + "\nExit status:\n" + info->exitStatuses;
 }
 
 std::string versionText() { return std::string(kToolName) + " " + TESSARK_VERSION + "\n"; }

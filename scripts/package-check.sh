@@ -56,8 +56,9 @@ echo "-- install with apt"
 installed && apt_get purge "$package"
 apt_get install "$deb"
 mapfile -t package_paths < <(dpkg-query -L "$package")
-for program in TessarkNativeHost TessarkExtension tessark-native-host-setup; do
-  [[ -x /usr/bin/$program ]] || fail "/usr/bin/$program is not installed"
+for program in /usr/bin/TessarkNativeHost /usr/bin/TessarkExtension /usr/bin/tessark-native-host-setup \
+               /usr/libexec/tessark/tessark-url-launcher; do
+  [[ -x $program ]] || fail "$program is not installed"
 done
 [[ -f /usr/share/doc/$package/copyright ]] || fail "no copyright file in /usr/share/doc/$package"
 # GIO is loaded at run time, so the dependency on it is declared rather than found.

@@ -199,6 +199,8 @@ TEST_F(HostProcess, ShortensAnUnknownActionEchoedInTheReply) {
 TEST_F(HostProcess, AnswersWhenMemoryRunsOut) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#elif defined(__APPLE__)
+  GTEST_SKIP() << "macOS takes an address-space limit but does not enforce it";
 #endif
   test::ProcessOptions options;
   options.input = std::string("\x00\x00\x00\x04", 4) + R"({"action":"getViewports"})";

@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-#include "common/file_descriptor.h"
+#include "platform/file_descriptor.h"
 #include "common/file_paths.h"
 #include "platform/random_uuid.h"
 #include "platform/unnamed_file.h"

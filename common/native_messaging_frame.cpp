@@ -1,6 +1,6 @@
 #include "common/native_messaging_frame.h"
 
-#include "common/file_descriptor.h"
+#include "platform/file_descriptor.h"
 
 #include <cerrno>
 #include <cstring>

@@ -18,6 +18,7 @@
 
 #include "common/file_paths.h"
 #include "platform/executable_path.h"
+#include "platform/file_descriptor.h"
 #include "platform/url_launch_protocol_linux.h"
 
 extern char** environ;
@@ -34,28 +35,9 @@ constexpr std::size_t kCarrierStackBytes = 256 * 1024;
 
 std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
-// Our end of a launcher's socket, closed with its owner. (The common library's descriptor type
-// would bring the JSON library into the launcher, which shares this library.)
-class Channel {
-public:
-  explicit Channel(int fd = -1) : fd_(fd) {}
-  Channel(Channel&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Channel& operator=(Channel&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Channel() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
-private:
-  int fd_;
-};
-
 struct LauncherProcess {
   pid_t pid = -1;
-  Channel channel;
+  UniqueFd channel;  // our end of its socket
 };
 
 struct LauncherStart {
@@ -82,8 +64,8 @@ LauncherStart startLauncher() {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     return {std::nullopt, systemError("couldn't make a channel to tessark-url-launcher", errno)};
   }
-  Channel ours(ends[0]);
-  const Channel theirs(ends[1]);
+  UniqueFd ours(ends[0]);
+  const UniqueFd theirs(ends[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
@@ -143,6 +125,8 @@ void reap(pid_t pid) {
   }
 }
 
+// writeAll() as a socket send: with MSG_NOSIGNAL a launcher that went away fails the send even in
+// a program that has not ignored SIGPIPE, instead of ending that program.
 bool sendAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);

@@ -1,4 +1,4 @@
-#include "common/file_descriptor.h"
+#include "platform/file_descriptor.h"
 
 #include <cerrno>
 #include <poll.h>

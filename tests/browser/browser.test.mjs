@@ -17,6 +17,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import {
   extensionHostName, hostName, hostSnapshotPath, privateDesktop, requiredProgram, stagedFileOf,
+  withHostSnapshot,
 } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -125,25 +126,19 @@ test('getViewports without a snapshot answers ok alone', async () => {
 
 test('getViewports passes the snapshot\'s presets on', async () => {
   const presets = [{ name: 'Desktop', width: 1440, height: 900 }, { name: 'Max phone', width: 430, height: 932 }];
-  fs.writeFileSync(hostSnapshotPath, JSON.stringify(presets));
-  try {
+  await withHostSnapshot(presets, async () => {
     assert.deepEqual(await sendNativeMessage({ action: 'getViewports' }), { ok: true, viewports: presets });
-  } finally {
-    fs.rmSync(hostSnapshotPath, { force: true });
-  }
+  });
 });
 
 test('a snapshot too large for a reply the browser accepts (1 MiB) is left out, not sent', async () => {
   const presets = Array.from({ length: 20000 }, (_, index) => ({ name: `Preset number ${index}`, width: 1000, height: 800 }));
   assert.ok(JSON.stringify(presets).length > 1024 * 1024);
-  fs.writeFileSync(hostSnapshotPath, JSON.stringify(presets));
-  try {
+  await withHostSnapshot(presets, async () => {
     // Sent whole, it would make Chromium drop the reply as "Error when communicating with the
     // native messaging host.", so the host answers as if there were no snapshot.
     assert.deepEqual(await sendNativeMessage({ action: 'getViewports' }), { ok: true });
-  } finally {
-    fs.rmSync(hostSnapshotPath, { force: true });
-  }
+  });
 });
 
 test('an unknown action is answered with an error', async () => {

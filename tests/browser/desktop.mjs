@@ -16,6 +16,17 @@ export function requiredProgram(variable) {
   return value;
 }
 
+// Runs `body` with the host's snapshot holding `presets`, and removes the snapshot afterwards
+// whatever `body` found.
+export async function withHostSnapshot(presets, body) {
+  fs.writeFileSync(hostSnapshotPath, JSON.stringify(presets));
+  try {
+    return await body();
+  } finally {
+    fs.rmSync(hostSnapshotPath, { force: true });
+  }
+}
+
 // The staged DOM file a capture URL points at, if any.
 export function stagedFileOf(url) {
   const match = /[?&]htmlFile=([^&]+)/.exec(url);

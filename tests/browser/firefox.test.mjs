@@ -18,6 +18,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
   extensionHostName, hostName, hostSnapshotPath, privateDesktop, requiredProgram, stagedFileOf,
+  withHostSnapshot,
 } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -243,12 +244,9 @@ test('getViewports without a snapshot answers ok alone', async () => {
 
 test('getViewports passes the snapshot\'s presets on', async () => {
   const presets = [{ name: 'Desktop', width: 1440, height: 900 }, { name: 'Max phone', width: 430, height: 932 }];
-  fs.writeFileSync(hostSnapshotPath, JSON.stringify(presets));
-  try {
+  await withHostSnapshot(presets, async () => {
     assert.deepEqual(await sendNativeMessage({ action: 'getViewports' }), { ok: true, viewports: presets });
-  } finally {
-    fs.rmSync(hostSnapshotPath, { force: true });
-  }
+  });
 });
 
 test('a capture reaches the registered handler with the staged DOM intact', async () => {
@@ -307,12 +305,9 @@ test('Firefox takes a reply of exactly 1 MiB; a snapshot one byte larger is left
   // reading, so the host answers as if there were no snapshot rather than send it.
   for (const bytes of [replyLimit, replyLimit + 1]) {
     const presets = presetsForReplyOf(bytes);
-    fs.writeFileSync(hostSnapshotPath, JSON.stringify(presets));
-    try {
+    await withHostSnapshot(presets, async () => {
       const expected = bytes <= replyLimit ? { ok: true, viewports: presets } : { ok: true };
       assert.deepEqual(await sendNativeMessage({ action: 'getViewports' }), expected);
-    } finally {
-      fs.rmSync(hostSnapshotPath, { force: true });
-    }
+    });
   }
 });

@@ -309,17 +309,22 @@ TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
   ASSERT_EQ(port.ask(R"({"action":"getViewports"})"), R"({"ok":true})");
   const std::size_t threads = port.threads();
   const std::size_t descriptors = port.descriptors();
+  // The reply can go out a moment before the thread that carried the open has closed its socket
+  // and ended, so give the port that moment.
+  const auto settle = [&] {
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((port.threads() != threads || port.descriptors() != descriptors) &&
+           std::chrono::steady_clock::now() < settled) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  };
 
   for (int capture = 0; capture < 3; ++capture) {
     SCOPED_TRACE("capture " + std::to_string(capture));
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_EQ(port.ask(R"({"action":"capture","url":"https://stuck.example","html":"<p>"})"), R"({"ok":true})");
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(7)) << "the launch was not stuck";
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while ((port.threads() != threads || port.descriptors() != descriptors) &&
-           std::chrono::steady_clock::now() < settled) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    settle();
     EXPECT_EQ(port.threads(), threads);
     EXPECT_EQ(port.descriptors(), descriptors);
   }
@@ -330,6 +335,7 @@ TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // for the launchers to exit
   ASSERT_EQ(port.ask(R"({"action":"capture","url":"https://after.example"})"), R"({"ok":true})");
   EXPECT_EQ(recorder.waitForUrls(4).size(), 4u);
+  settle();  // the last carrier reaps its own launcher before it ends
   EXPECT_EQ(port.children(), "") << "launchers left unreaped";
   EXPECT_EQ(port.threads(), threads);
   EXPECT_EQ(port.descriptors(), descriptors);

@@ -9,6 +9,7 @@
 #include "common/json_reader.h"
 #include "host/host_log.h"
 #include "tests/support/frames.h"
+#include "tests/support/host_log_watch.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,7 +24,6 @@ class HostProcess : public ::testing::Test {
 protected:
   void SetUp() override {
     savedSnapshot_ = moveAside(kHostViewportsSnapshotPath);
-    logSizeBefore_ = test::readFile(kHostLogPath).size();
   }
   void TearDown() override {
     ::unlink(kHostViewportsSnapshotPath);
@@ -55,13 +55,8 @@ protected:
     return parsed ? *parsed : JsonValue();
   }
 
-  std::string newLogText() const {
-    const std::string all = test::readFile(kHostLogPath);
-    return all.size() >= logSizeBefore_ ? all.substr(logSizeBefore_) : all;
-  }
-
   std::string savedSnapshot_;
-  std::size_t logSizeBefore_ = 0;
+  test::HostLogWatch log_;
 };
 
 struct DispatchCase {
@@ -69,39 +64,37 @@ struct DispatchCase {
   std::string input;
   std::string expectedReply;
   int expectedStatus;
-  std::string expectedLogMessage;  // empty: no log line
+  std::vector<std::string> expectedLog;
 };
 
 TEST_F(HostProcess, AnswersEveryRequestAsTheDispatchTableSays) {
   const DispatchCase cases[] = {
-      {"empty input", "", R"({"ok":false,"error":"malformed request"})", 1, ""},
-      {"not JSON", frame("hello"), R"({"ok":false,"error":"malformed request"})", 1, ""},
-      {"array", frame("[]"), R"({"ok":false,"error":"malformed request"})", 1, ""},
-      {"oversized length", std::string("\x01\x00\x00\x04", 4) + "{}", R"({"ok":false,"error":"malformed request"})", 1, ""},
-      {"empty object", frame("{}"), R"({"ok":false,"error":"unknown action: "})", 0, ""},
-      {"numeric action", frame(R"({"action":5})"), R"({"ok":false,"error":"unknown action: "})", 0, ""},
-      {"case matters", frame(R"({"action":"Capture"})"), R"({"ok":false,"error":"unknown action: Capture"})", 0, ""},
-      {"unknown action", frame(R"({"action":"reload/all"})"), R"({"ok":false,"error":"unknown action: reload/all"})", 0, ""},
-      {"viewports without snapshot, extra members ignored", frame(R"({"action":"getViewports","x":[1]})"), R"({"ok":true})", 0, ""},
+      {"empty input", "", R"({"ok":false,"error":"malformed request"})", 1, {}},
+      {"not JSON", frame("hello"), R"({"ok":false,"error":"malformed request"})", 1, {}},
+      {"array", frame("[]"), R"({"ok":false,"error":"malformed request"})", 1, {}},
+      {"oversized length", std::string("\x01\x00\x00\x04", 4) + "{}", R"({"ok":false,"error":"malformed request"})", 1, {}},
+      {"empty object", frame("{}"), R"({"ok":false,"error":"unknown action: "})", 0, {}},
+      {"numeric action", frame(R"({"action":5})"), R"({"ok":false,"error":"unknown action: "})", 0, {}},
+      {"case matters", frame(R"({"action":"Capture"})"), R"({"ok":false,"error":"unknown action: Capture"})", 0, {}},
+      {"unknown action", frame(R"({"action":"reload/all"})"), R"({"ok":false,"error":"unknown action: reload/all"})", 0, {}},
+      {"viewports without snapshot, extra members ignored", frame(R"({"action":"getViewports","x":[1]})"), R"({"ok":true})", 0, {}},
       {"capture without url", frame(R"({"action":"capture","html":"<p>"})"),
-       R"({"ok":false,"error":"no page URL in the request"})", 0, "capture FAILED: no page URL in the request"},
+       R"({"ok":false,"error":"no page URL in the request"})", 0, {"capture FAILED: no page URL in the request"}},
       {"capture with an empty url", frame(R"({"action":"capture","url":""})"),
-       R"({"ok":false,"error":"no page URL in the request"})", 0, "capture FAILED: no page URL in the request"},
+       R"({"ok":false,"error":"no page URL in the request"})", 0, {"capture FAILED: no page URL in the request"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    logSizeBefore_ = test::readFile(kHostLogPath).size();
+    log_.restart();
     const auto result = run(c.input);
     EXPECT_EQ(result.exitStatus, c.expectedStatus);
     EXPECT_EQ(reply(result), *parseJson(c.expectedReply));
     EXPECT_EQ(result.errors, "");
-    const std::string logged = newLogText();
-    if (c.expectedLogMessage.empty()) {
-      EXPECT_EQ(logged, "");
-    } else {
-      EXPECT_EQ(logged.substr(std::min<std::size_t>(logged.size(), 25)), "  [host] " + c.expectedLogMessage + "\n");
+    if (!test::HostLogWatch::whyNotOurs()) {
+      EXPECT_EQ(log_.messages(), c.expectedLog);
     }
   }
+  if (const auto why = test::HostLogWatch::whyNotOurs()) GTEST_SKIP() << "log not checked: " << *why;
 }
 
 TEST_F(HostProcess, WritesTheReplyBytesExactly) {

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "common/json_reader.h"
-#include "registration/program_ownership.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/url_handler.h"
@@ -37,8 +36,7 @@ protected:
   std::string homeFile(const std::string& relative) const { return home_.file(relative); }
 
   std::string program_ = TESSARK_SETUP_PATH;
-  // Not under /tmp: run as root, the doctor starts no host below a folder others can write to.
-  test::TempDir home_{TESSARK_TEST_SCRATCH_DIR};
+  test::TempDir home_{test::rootSafeTempParent()};
 };
 
 TEST_F(SetupCommand, RegistersEveryBrowserPerUserAndUnregistersThemAgain) {
@@ -134,8 +132,18 @@ class Doctor : public SetupCommand {
 protected:
   void SetUp() override {
     const auto result = run({"register", "--browser", "chromium", "--manifest-dir", manifestDirectory(),
-                             "--extension-id", kChromiumId, "--host-path", TESSARK_HOST_PATH});
+                             "--extension-id", kChromiumId, "--host-path", hostCopy()});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
+  }
+
+  // The host copied into this home. Run as root, the doctor starts only a program that root alone
+  // can change, and the build tree may lie anywhere, in a user's home for one.
+  std::string hostCopy() const {
+    const std::string bin = home_.file("bin");
+    ::mkdir(bin.c_str(), 0755);
+    std::filesystem::copy_file(TESSARK_HOST_PATH, bin + "/TessarkNativeHost",
+                               std::filesystem::copy_options::overwrite_existing);
+    return bin + "/TessarkNativeHost";
   }
 
   std::string manifestDirectory() const { return home_.file("NativeMessagingHosts"); }
@@ -163,17 +171,10 @@ protected:
     return run(arguments, desktop ? *desktop : handler_.environment());
   }
 
-  // Whether the doctor will start hosts from this home: always unless it runs as root in a
-  // build tree that users other than root can change.
-  bool hostsAreStartedHere() const {
-    return ::geteuid() != 0 || !rootOnlyProgram(TESSARK_HOST_PATH).path.empty();
-  }
-
   test::RecorderHandler handler_;
 };
 
 TEST_F(Doctor, FindsACorrectRegistrationHealthy) {
-  if (!hostsAreStartedHere()) GTEST_SKIP() << "the build tree can be changed by users other than root";
   const auto result = doctor({"--extension-id", kChromiumId});
   EXPECT_EQ(result.exitStatus, 0) << result.output;
   EXPECT_EQ(result.output.find("problem"), std::string::npos) << result.output;
@@ -185,7 +186,7 @@ TEST_F(Doctor, FindsACorrectRegistrationHealthy) {
 
 // Each fault, the problem the doctor names for it, and the fix it gives.
 TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
-  const std::string hostPathInManifest = R"("path":")" + std::string(TESSARK_HOST_PATH) + "\"";
+  const std::string hostPathInManifest = R"("path":")" + hostCopy() + "\"";
   std::string escapedHostPath = hostPathInManifest;
   for (std::size_t at = 0; (at = escapedHostPath.find('/', at)) != std::string::npos; at += 2) escapedHostPath.insert(at, "\\");
   struct Case {
@@ -194,7 +195,6 @@ TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
     std::vector<std::string> doctorArguments;
     bool withoutHandler;
     std::vector<std::string> named;  // in the report
-    bool startsTheHost = false;
   };
   const Case cases[] = {
       {"missing manifest", [&] { ::unlink(manifestPath().c_str()); }, {}, false,
@@ -213,17 +213,16 @@ TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
        {"problem: no application is registered for tessark:// URLs", "fix: install the Tessark application",
         "Not ready: captures cannot reach the application."}},
       {"a host that ends without replying", [&] { rewriteManifest(escapedHostPath, R"("path":")" + fakeHost("exit 0") + "\""); },
-       {}, false, {"problem: the host ended without a whole reply"}, true},
+       {}, false, {"problem: the host ended without a whole reply"}},
       {"a reply over 1 MiB",
        [&] { rewriteManifest(escapedHostPath, R"("path":")" + fakeHost(R"(printf '\001\000\020\000'; head -c 1048577 /dev/zero)") + "\""); },
-       {}, false, {"problem: the host's reply to {\"action\":\"getViewports\"} is 1048577 bytes; browsers drop replies over 1 MiB"}, true},
+       {}, false, {"problem: the host's reply to {\"action\":\"getViewports\"} is 1048577 bytes; browsers drop replies over 1 MiB"}},
       // Shown raw, these would clear the screen and retitle the terminal.
       {"terminal controls in the manifest",
        [&] { rewriteManifest(R"("name":"com.zentravik.tessark")", R"("name":"\u001b[2J\u001b]0;owned\u0007\u009b1m")"); }, {},
        false, {R"(problem: its "name" is "\x1b[2J\x1b]0;owned\x07\xc2\x9b1m", not "com.zentravik.tessark")"}},
   };
   for (const Case& c : cases) {
-    if (c.startsTheHost && !hostsAreStartedHere()) continue;
     SetUp();
     c.breakIt();
     test::TempDir emptyDesktop;
@@ -274,7 +273,7 @@ protected:
 
 TEST_F(AsRootInAnotherUsersHome, RegisteringFollowsNoLinkOfTheUsersAndLeavesWhatItCreatesToThem) {
   // The user's ~/.mozilla leads to a folder only root may write to.
-  test::TempDir systemFolder{TESSARK_TEST_SCRATCH_DIR};
+  test::TempDir systemFolder{test::rootSafeTempParent()};
   ASSERT_EQ(::symlink(systemFolder.path().c_str(), homeFile(".mozilla").c_str()), 0);
   ASSERT_EQ(::lchown(homeFile(".mozilla").c_str(), kUser, kUser), 0);
 

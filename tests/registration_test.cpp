@@ -384,7 +384,7 @@ TEST(RootOnlyPrograms, AreThoseNoOtherUserCanChange) {
       {"in a folder anyone can write to", [](const std::string& f, const std::string&) { ::chmod(f.c_str(), 01777); },
        "folder", " is writable by users other than root"},
   };
-  const test::TempDir scratch{TESSARK_TEST_SCRATCH_DIR};
+  const test::TempDir scratch{test::rootSafeTempParent()};
   test::writeFile(scratch.file("probe"), "");
   ::chmod(scratch.file("probe").c_str(), 0755);
   if (const RootOnlyProgram probe = rootOnlyProgram(scratch.file("probe")); probe.path.empty()) {

@@ -16,15 +16,13 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import {
-  extensionHostName, hostName, hostSnapshotPath, privateDesktop, requiredProgram, stagedFileOf,
+  extensionHostName, hostName, hostSnapshotPath, installedCopies, privateDesktop, requiredProgram, stagedFileOf,
   withHostSnapshot,
 } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const extensionDir = path.join(here, 'extension');
-const hostPath = requiredProgram('TESSARK_HOST_PATH');
 const setupPath = requiredProgram('TESSARK_SETUP_PATH');
-const extensionProgram = process.env.TESSARK_EXTENSION_PATH ?? '';
 const browserPath = process.env.TESSARK_CHROMIUM || '/usr/bin/chromium';
 
 // The handler waits this long before recording a URL that names slow.example: longer than
@@ -42,6 +40,10 @@ function extensionIdOf(manifestPath) {
 const extensionId = extensionIdOf(path.join(extensionDir, 'manifest.json'));
 
 const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tessark-browser-'));
+const { hostPath, extensionProgram } = installedCopies(root, {
+  hostPath: requiredProgram('TESSARK_HOST_PATH'),
+  extensionProgram: process.env.TESSARK_EXTENSION_PATH ?? '',
+});
 const profileDir = path.join(root, 'profile');
 const manifestDir = path.join(profileDir, 'NativeMessagingHosts');
 const savedSnapshotPath = `${hostSnapshotPath}.saved-by-browser-test`;

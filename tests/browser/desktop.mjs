@@ -16,6 +16,29 @@ export function requiredProgram(variable) {
   return value;
 }
 
+// Copies of the built programs in the installed layout (bin/, libexec/tessark/) under `root`.
+// Run as root, the setup tool's doctor and the host start only programs that root alone can
+// change, and the build tree may sit anywhere (a user's home, say); `root`, made by mkdtemp, is
+// private to whoever runs the tests wherever the checkout is.
+export function installedCopies(root, { hostPath, extensionProgram }) {
+  const bin = path.join(root, 'programs', 'bin');
+  const libexec = path.join(root, 'programs', 'libexec', 'tessark');
+  fs.mkdirSync(bin, { recursive: true, mode: 0o755 });
+  fs.mkdirSync(libexec, { recursive: true, mode: 0o755 });
+  const copy = (from, to) => {
+    fs.copyFileSync(from, to);
+    fs.chmodSync(to, 0o755);
+    return to;
+  };
+  const launcher = path.join(path.dirname(hostPath), '..', 'libexec', 'tessark', 'tessark-url-launcher');
+  if (fs.existsSync(launcher)) copy(launcher, path.join(libexec, 'tessark-url-launcher'));
+  return {
+    hostPath: copy(hostPath, path.join(bin, 'TessarkNativeHost')),
+    extensionProgram: fs.existsSync(extensionProgram)
+      ? copy(extensionProgram, path.join(bin, 'TessarkExtension')) : '',
+  };
+}
+
 // Runs `body` with the host's snapshot holding `presets`, and removes the snapshot afterwards
 // whatever `body` found.
 export async function withHostSnapshot(presets, body) {

@@ -17,15 +17,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  extensionHostName, hostName, hostSnapshotPath, privateDesktop, requiredProgram, stagedFileOf,
+  extensionHostName, hostName, hostSnapshotPath, installedCopies, privateDesktop, requiredProgram, stagedFileOf,
   withHostSnapshot,
 } from './desktop.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const addonDir = path.join(here, 'firefox-extension');
-const hostPath = requiredProgram('TESSARK_HOST_PATH');
 const setupPath = requiredProgram('TESSARK_SETUP_PATH');
-const extensionProgram = process.env.TESSARK_EXTENSION_PATH ?? '';
 const browserPath = process.env.TESSARK_FIREFOX || '/usr/bin/firefox-esr';
 
 const addonId = JSON.parse(fs.readFileSync(path.join(addonDir, 'manifest.json'), 'utf8'))
@@ -34,6 +32,10 @@ const addonId = JSON.parse(fs.readFileSync(path.join(addonDir, 'manifest.json'),
 const replyLimit = 1024 * 1024;
 
 const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tessark-firefox-'));
+const { hostPath, extensionProgram } = installedCopies(root, {
+  hostPath: requiredProgram('TESSARK_HOST_PATH'),
+  extensionProgram: process.env.TESSARK_EXTENSION_PATH ?? '',
+});
 const home = path.join(root, 'home');
 const profileDir = path.join(root, 'profile');
 const firefoxLogPath = path.join(root, 'firefox.log');

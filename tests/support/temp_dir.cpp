@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessark::test {
 
@@ -25,6 +26,10 @@ TempDir::~TempDir() {
     if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0700);
   }
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::string rootSafeTempParent() {
+  return ::geteuid() == 0 ? "/tmp" : std::filesystem::temp_directory_path().string();
 }
 
 std::string readFile(const std::string& path) {

@@ -22,6 +22,11 @@ private:
   std::string path_;
 };
 
+// Where to make folders that, run as root, only root can change all the way up: /tmp, which is
+// root's and sticky, rather than $TMPDIR or the build tree, either of which may lie in a user's
+// home under sudo. Anyone else gets the system temporary directory.
+std::string rootSafeTempParent();
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessark::test {
+
+// The host's log as one test sees it. Its path is fixed, so other hosts (a browser's, an
+// installed one) may append to it while a test runs: a test looks only at what was appended
+// since it began, and of the hand-off entries only at those whose URL carries its own marker.
+class HostLogWatch {
+public:
+  HostLogWatch() { restart(); }
+
+  // Looks only at what is appended from now on.
+  void restart();
+
+  // The messages appended since restart(), each without its timestamp and separator. A
+  // "handing off" entry is kept only when it contains `marker`; with an empty marker, none is.
+  std::vector<std::string> messages(std::string_view marker = {}) const;
+
+  // Why the host can't write the log for this user, if it can't: the host appends only to a
+  // file of its own user's, so after another user (root, say) made it, there is nothing to see.
+  static std::optional<std::string> whyNotOurs();
+
+private:
+  std::size_t sizeBefore_ = 0;
+};
+
+}  // namespace tessark::test

@@ -26,7 +26,12 @@ std::optional<std::string> changeableByOthers(const std::string& path, bool dire
     return path + (directory ? " is not a directory" : " is not a regular file");
   }
   if (info.st_uid != 0) return path + " is owned by " + ownerName(info.st_uid) + ", not by root";
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return path + " is writable by users other than root";
+  // In a sticky folder of root's (/tmp), others may add entries but neither rename nor remove
+  // root's, and every entry on the path below it is checked to be root's in turn.
+  const bool stickyFolder = directory && (info.st_mode & S_ISVTX) != 0;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !stickyFolder) {
+    return path + " is writable by users other than root";
+  }
   return std::nullopt;
 }
 

@@ -13,7 +13,8 @@ struct RootOnlyProgram {
 };
 
 // Resolves `program` and accepts it when the file and every directory above it, up to /, are
-// owned by root and writable by neither group nor others. Running the resolved path rather than
+// owned by root and writable by neither group nor others, except that a folder with the sticky
+// bit (/tmp) may be writable by them: there no one else can rename or remove root's entries. Running the resolved path rather than
 // `program` means no link that someone else controls can be changed between check and start.
 RootOnlyProgram rootOnlyProgram(const std::string& program);
 

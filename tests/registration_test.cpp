@@ -381,7 +381,7 @@ TEST(RootOnlyPrograms, AreThoseNoOtherUserCanChange) {
        " is writable by users other than root"},
       {"in another user's folder", [](const std::string& f, const std::string&) { ::chown(f.c_str(), kUser, kUser); },
        "folder", " is owned by"},
-      {"in a folder anyone can write to", [](const std::string& f, const std::string&) { ::chmod(f.c_str(), 01777); },
+      {"in a folder anyone can write to", [](const std::string& f, const std::string&) { ::chmod(f.c_str(), 0777); },
        "folder", " is writable by users other than root"},
   };
   const test::TempDir scratch{test::rootSafeTempParent()};
@@ -405,6 +405,62 @@ TEST(RootOnlyPrograms, AreThoseNoOtherUserCanChange) {
     }
     EXPECT_TRUE(checked.path.empty()) << c.name;
     const std::string refused = std::string(c.refusedFor) == "folder" ? folder : program;
+    EXPECT_EQ(checked.reason.rfind(refused + c.reason, 0), 0u) << c.name << ": " << checked.reason;
+  }
+}
+
+// A sticky folder of root's, like /tmp, lets others add entries but not rename or remove root's,
+// so it may stand above a program of root's however writable it is; no other writable folder
+// may. Each case lays out <case>/outer/inner/TessarkNativeHost in a folder of its own under /tmp,
+// which is itself such a folder.
+TEST(RootOnlyPrograms, TrustAStickyFolderOfRootsAboveEntriesOfRoots) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+  constexpr uid_t kUser = 65534;
+  struct Layout {
+    mode_t outerMode;
+    uid_t outerOwner;
+    uid_t innerOwner;
+    mode_t programMode;
+  };
+  struct Case {
+    const char* name;
+    Layout layout;
+    const char* refusedFor;  // "outer", "inner", "program", or nullptr when accepted
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"sticky and writable by anyone, like /tmp", {01777, 0, 0, 0755}, nullptr, ""},
+      {"sticky and writable by its group", {01775, 0, 0, 0755}, nullptr, ""},
+      {"sticky and root's alone", {01755, 0, 0, 0755}, nullptr, ""},
+      {"writable by anyone, not sticky", {0777, 0, 0, 0755}, "outer", " is writable by users other than root"},
+      {"writable by its group, not sticky", {0775, 0, 0, 0755}, "outer", " is writable by users other than root"},
+      {"sticky but another user's", {01777, kUser, 0, 0755}, "outer", " is owned by"},
+      {"sticky, above a folder of another user's", {01777, 0, kUser, 0755}, "inner", " is owned by"},
+      {"sticky, the program writable by others", {01777, 0, 0, 01777}, "program",
+       " is writable by users other than root"},
+  };
+  const test::TempDir scratch{"/tmp"};
+  for (const Case& c : cases) {
+    const test::TempDir caseDir{scratch.path()};
+    const std::string outer = caseDir.file("outer");
+    const std::string inner = outer + "/inner";
+    const std::string program = inner + "/TessarkNativeHost";
+    ASSERT_EQ(::mkdir(outer.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(inner.c_str(), 0755), 0);
+    test::writeFile(program, "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(program.c_str(), c.layout.programMode), 0);
+    ASSERT_EQ(::chown(inner.c_str(), c.layout.innerOwner, c.layout.innerOwner), 0);
+    ASSERT_EQ(::chown(outer.c_str(), c.layout.outerOwner, c.layout.outerOwner), 0);
+    ASSERT_EQ(::chmod(outer.c_str(), c.layout.outerMode), 0);
+    const RootOnlyProgram checked = rootOnlyProgram(program);
+    if (c.refusedFor == nullptr) {
+      EXPECT_EQ(checked.path, program) << c.name << ": " << checked.reason;
+      continue;
+    }
+    EXPECT_TRUE(checked.path.empty()) << c.name;
+    const std::string refused = std::string(c.refusedFor) == "outer" ? outer
+                                : std::string(c.refusedFor) == "inner" ? inner
+                                                                       : program;
     EXPECT_EQ(checked.reason.rfind(refused + c.reason, 0), 0u) << c.name << ": " << checked.reason;
   }
 }

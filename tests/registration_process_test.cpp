@@ -148,9 +148,10 @@ protected:
     test::writeFile(manifestPath(), text.replace(at, from.size(), to));
   }
 
-  // A program that runs `script` where the host should be.
+  // A program that runs `script` where the host should be, under the host's name: run as root,
+  // the doctor starts no program of another name.
   std::string fakeHost(const std::string& script) {
-    const std::string path = home_.file("fake-host");
+    const std::string path = home_.file("TessarkNativeHost");
     test::writeFile(path, "#!/bin/sh\n" + script + "\n");
     ::chmod(path.c_str(), 0755);
     return path;
@@ -298,13 +299,13 @@ TEST_F(AsRootInAnotherUsersHome, RegisteringFollowsNoLinkOfTheUsersAndLeavesWhat
   EXPECT_TRUE(test::fileExists(systemFolder.file("com.zentravik.tessark.json")));
 }
 
-TEST_F(AsRootInAnotherUsersHome, TheDoctorDoesNotStartTheUsersProgram) {
-  // A host of the user's own that would leave a mark if root ran it.
+TEST_F(AsRootInAnotherUsersHome, TheDoctorStartsTheUsersProgramOnlyAsTheUser) {
+  // A host of the user's own that leaves a mark of who ran it.
   const std::string bin = homeFile("bin");
   const std::string host = bin + "/TessarkNativeHost";
-  const std::string mark = homeFile("ran-as-root");
+  const std::string mark = homeFile("ran-as");
   ::mkdir(bin.c_str(), 0755);
-  test::writeFile(host, "#!/bin/sh\ntouch '" + mark + "'\nprintf '\\013\\000\\000\\000{\"ok\":true}'\n");
+  test::writeFile(host, "#!/bin/sh\nid -u > '" + mark + "'\nprintf '\\013\\000\\000\\000{\"ok\":true}'\n");
   ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
   ASSERT_EQ(::chown(bin.c_str(), kUser, kUser), 0);
   ASSERT_EQ(::chown(host.c_str(), kUser, kUser), 0);
@@ -314,10 +315,9 @@ TEST_F(AsRootInAnotherUsersHome, TheDoctorDoesNotStartTheUsersProgram) {
 
   test::RecorderHandler handler;
   const auto result = run({"doctor", "--home", home_.path(), "--browser", "chromium"}, handler.environment());
-  EXPECT_EQ(result.exitStatus, 1) << result.output;
-  EXPECT_NE(result.output.find("not checked: the host was not started"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find(host + " is owned by"), std::string::npos) << result.output;
-  EXPECT_FALSE(test::fileExists(mark)) << "the doctor ran the user's program as root";
+  EXPECT_NE(result.output.find("ok: the host answered"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("(started as "), std::string::npos) << result.output;
+  EXPECT_EQ(test::readFile(mark), std::to_string(kUser) + "\n") << "the doctor ran the user's program as another user";
 }
 
 }  // namespace

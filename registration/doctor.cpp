@@ -13,6 +13,7 @@
 #include "registration/manifest_files.h"
 #include "registration/printable_text.h"
 #include "registration/program_ownership.h"
+#include "registration/shell_words.h"
 
 namespace tessark::registration {
 
@@ -135,7 +136,7 @@ bool inspectProgram(const std::string& path, const std::string& command, std::ve
   }
   if (!S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
     findings.push_back(problem("its host program " + path + " is not an executable file",
-                               "make it executable (chmod 755 " + path + "), or " + withHostPath(command)));
+                               "make it executable (chmod 755 " + shellWord(path) + "), or " + withHostPath(command)));
     return false;
   }
   findings.push_back(ok("host program " + path + " is there and executable"));

@@ -209,14 +209,18 @@ ManifestFile readManifestFileAsRoot(const std::string& path) {
   const std::optional<uid_t> folderOwner =
       ::fstat(dir, &folder) == 0 ? std::optional<uid_t>(folder.st_uid) : std::nullopt;
   const std::optional<Owner> foreign = opened.owner;
+  // A link in a folder of root's that others may write to (/tmp) may be anyone's, too.
+  const bool othersWrite = folderOwner && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  const bool followLink = !foreign && !othersWrite;
   struct stat before {};
-  if (::fstatat(dir, name.c_str(), &before, foreign ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+  if (::fstatat(dir, name.c_str(), &before, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return withStatus(ManifestFileStatus::Absent);
     return withStatus(ManifestFileStatus::Unreadable, systemError("cannot inspect", path, errno));
   }
   ManifestFile result;
   if (S_ISLNK(before.st_mode)) {
-    result = refused(path + " is a symbolic link in a folder of " + ownerName(foreign->uid) +
+    result = refused(path + " is a symbolic link in a folder " +
+                     (foreign ? "of " + ownerName(foreign->uid) : std::string("that others can write to")) +
                      "; running as root, the doctor does not follow it");
   } else if (!S_ISREG(before.st_mode)) {
     result = withStatus(ManifestFileStatus::NotAFile, path + " is not a regular file");
@@ -224,7 +228,7 @@ ManifestFile readManifestFileAsRoot(const std::string& path) {
     result = refused(path + " is owned by " + ownerName(before.st_uid) + ", not by " + ownerName(foreign->uid) +
                      " whose folder it is in; running as root, the doctor does not read it");
   } else {
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (foreign ? O_NOFOLLOW : 0));
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     struct stat after {};
     if (fd >= 0 && (::fstat(fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino)) {
       ::close(fd);

@@ -438,6 +438,7 @@ TEST_F(AsRootWithASecondUser, TheUsersManifestIsReadOnlyWhenItIsAFileOfTheirs) {
     const char* name;
     std::function<void(const std::string& manifest)> putInPlace;
     const char* said;
+    bool inAFolderOfRootsAnyoneCanWriteTo = false;  // like /tmp; else in the user's own folder
   };
   const Case cases[] = {
       {"a link to a file only root may read",
@@ -447,9 +448,18 @@ TEST_F(AsRootWithASecondUser, TheUsersManifestIsReadOnlyWhenItIsAFileOfTheirs) {
        "is owned by root (uid 0), not by "},
       {"a FIFO that no one writes to", [](const std::string& m) { ASSERT_EQ(::mkfifo(m.c_str(), 0644), 0); },
        "is not a regular file"},
+      {"the user's link in a folder like /tmp",
+       [&](const std::string& m) { ASSERT_EQ(::symlink(secret.c_str(), m.c_str()), 0); },
+       "is a symbolic link in a folder that others can write to", true},
   };
   for (const Case& c : cases) {
-    const std::string folder = userFolder("hosts-" + std::to_string(&c - cases));
+    std::string folder = rootsFolder.file("shared-" + std::to_string(&c - cases));
+    if (c.inAFolderOfRootsAnyoneCanWriteTo) {
+      ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+      ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    } else {
+      folder = userFolder("hosts-" + std::to_string(&c - cases));
+    }
     const std::string manifest = folder + "/com.zentravik.tessark.json";
     c.putInPlace(manifest);
     if (std::string(c.name).find("hard") == std::string::npos) giveToUser(manifest);

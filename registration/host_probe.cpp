@@ -1,5 +1,6 @@
 #include "registration/host_probe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -74,10 +75,16 @@ ChildFailure execError(int reportFd) {
   return got == static_cast<ssize_t>(sizeof failure) ? failure : ChildFailure{};
 }
 
+// setgroups() counts in size_t on Linux and in int on macOS.
+template <typename Count>
+int setGroups(int (*set)(Count, const gid_t*), const std::vector<gid_t>& groups) {
+  return set(static_cast<Count>(groups.size()), groups.data());
+}
+
 // In the child, after fork: groups first, then gid, then uid, since each step needs root's
 // rights that the next one gives up. A uid that could take root back would not be the user's.
 bool becomeUser(const ProbeUser& user) {
-  if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
+  if (setGroups(::setgroups, user.groups) != 0 || ::setgid(user.gid) != 0 ||
       ::setuid(user.uid) != 0) {
     return false;
   }
@@ -215,6 +222,24 @@ void finish(pid_t pid) {
   }
 }
 
+// A user's groups, read before fork since the lookup is not safe between fork and exec. The
+// lister is taken as a parameter because its group type differs: gid_t on Linux, int on macOS.
+template <typename Group>
+std::optional<std::vector<gid_t>> groupsOf(int (*lister)(const char*, Group, Group*, int*), const std::string& name,
+                                           gid_t gid) {
+  std::vector<Group> listed;
+  for (int count = 16; count <= 65536;) {
+    listed.resize(static_cast<std::size_t>(count));
+    const int room = count;
+    if (lister(name.c_str(), static_cast<Group>(gid), listed.data(), &count) >= 0) {
+      listed.resize(static_cast<std::size_t>(std::min(count, room)));
+      return std::vector<gid_t>(listed.begin(), listed.end());
+    }
+    if (count <= room) count = room * 2;  // some systems don't say how many are needed
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ProbeUserLookup probeUserOf(uid_t uid) {
@@ -225,15 +250,9 @@ ProbeUserLookup probeUserOf(uid_t uid) {
   }
   ProbeUser user{entry->pw_name, entry->pw_uid, entry->pw_gid, {}, {}};
   const std::string home = entry->pw_dir != nullptr ? entry->pw_dir : "/";
-  int count = 16;
-  for (bool listed = false; !listed;) {
-    if (count > 65536) return {std::nullopt, "the groups of " + user.name + " cannot be listed"};
-    user.groups.resize(static_cast<std::size_t>(count));
-    const int previous = count;
-    listed = ::getgrouplist(user.name.c_str(), user.gid, user.groups.data(), &count) >= 0;
-    if (!listed && count <= previous) count = previous * 2;  // some systems don't say how many are needed
-  }
-  user.groups.resize(static_cast<std::size_t>(count));
+  std::optional<std::vector<gid_t>> groups = groupsOf(::getgrouplist, user.name, user.gid);
+  if (!groups) return {std::nullopt, "the groups of " + user.name + " cannot be listed"};
+  user.groups = std::move(*groups);
   user.environment = {"HOME=" + home, "USER=" + user.name, "LOGNAME=" + user.name, "PATH=/usr/bin:/bin"};
   return {std::move(user), {}};
 }

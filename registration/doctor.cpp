@@ -13,6 +13,7 @@
 #include "registration/manifest_files.h"
 #include "registration/printable_text.h"
 #include "registration/program_ownership.h"
+#include "registration/shell_words.h"
 
 namespace tessark::registration {
 
@@ -135,7 +136,7 @@ bool inspectProgram(const std::string& path, const std::string& command, std::ve
   }
   if (!S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
     findings.push_back(problem("its host program " + path + " is not an executable file",
-                               "make it executable (chmod 755 " + path + "), or " + withHostPath(command)));
+                               "make it executable (chmod 755 " + shellWord(path) + "), or " + withHostPath(command)));
     return false;
   }
   findings.push_back(ok("host program " + path + " is there and executable"));
@@ -194,16 +195,50 @@ bool anyNotChecked(const std::vector<Finding>& findings) {
   return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) { return finding.notChecked; });
 }
 
-// The program the probe may start, or absent with a finding that says why it is not started.
-// As root, a program someone else can change would run with root's privileges.
-std::optional<std::string> programToProbe(const std::string& program, const DoctorRequest& request,
-                                          std::vector<Finding>& findings) {
-  if (!request.probeOnlyRootOnlyPrograms) return program;
-  RootOnlyProgram checked = rootOnlyProgram(program);
-  if (!checked.path.empty()) return std::move(checked.path);
+struct FoundManifest {
+  std::string path;
+  ManifestFile file;
+};
+
+// How the probe is run: the program, and the user it runs as (absent: as we are).
+struct ProbePlan {
+  std::string program;
+  std::optional<ProbeUser> as;
+};
+
+bool namesOneOfOurPrograms(const std::string& program) {
+  const std::string name = program.substr(program.rfind('/') + 1);
+  return name == kNativeHostProgramName || name == kExtensionProgramName;
+}
+
+// As root, the probe runs with root's rights only what no one else chose: the manifest and
+// every folder above it are root's alone, and it names one of our programs that root alone can
+// change. Any other manifest is some user's word (a manifest naming /bin/bash, which Firefox's
+// calling convention would have run the manifest itself as a script), so what it names runs as
+// the owner of the manifest's folder, as that user's browser would run it. Absent, with a
+// finding that says why, when neither will do.
+std::optional<ProbePlan> planProbe(const std::string& program, const FoundManifest& found,
+                                   const DoctorRequest& request, std::vector<Finding>& findings) {
+  if (!request.probeOnlyRootOnlyPrograms) return ProbePlan{program, std::nullopt};
+  std::string notAsRoot;
+  if (const RootOnlyProgram manifest = rootOnlyFile(found.path); manifest.path.empty()) {
+    notAsRoot = manifest.reason;
+  } else if (!namesOneOfOurPrograms(program)) {
+    notAsRoot = "the manifest names " + program + ", which is not TessarkNativeHost or TessarkExtension";
+  } else if (RootOnlyProgram checked = rootOnlyProgram(program); !checked.path.empty()) {
+    return ProbePlan{std::move(checked.path), std::nullopt};
+  } else {
+    notAsRoot = checked.reason;
+  }
+  ProbeUserLookup owner = found.file.folderOwner
+                              ? probeUserOf(*found.file.folderOwner)
+                              : ProbeUserLookup{std::nullopt, "it cannot be told"};
+  if (owner.user) return ProbePlan{program, std::move(owner.user)};
   findings.push_back({false,
-                      "the host was not started to see that it answers: running as root, the doctor starts only "
-                      "programs that root alone can change, and " + checked.reason,
+                      "the host was not started to see that it answers: running as root, the doctor starts a host "
+                      "as root only when the manifest, the program and every folder above them can be changed by "
+                      "root alone and the program is TessarkNativeHost or TessarkExtension, and " + notAsRoot +
+                          "; nor can it start it as the owner of the manifest's folder: " + owner.reason,
                       "run the doctor as the user whose browser starts the host: "
                       "sudo -u <that user> tessark-native-host-setup doctor",
                       true});
@@ -219,11 +254,6 @@ std::string orList(const std::vector<std::string>& items) {
   return text;
 }
 
-struct FoundManifest {
-  std::string path;
-  ManifestFile file;
-};
-
 // The first manifest present, as browsers pick it: a broken per-user manifest hides a good
 // system-wide one. Kept as read, so it is judged by the same bytes that decided it was there.
 std::optional<FoundManifest> findManifest(const BrowserToCheck& browser, const std::string& fileName) {
@@ -237,8 +267,16 @@ std::optional<FoundManifest> findManifest(const BrowserToCheck& browser, const s
 
 std::optional<JsonObject> readManifest(const ManifestFile& file, std::vector<Finding>& findings,
                                        const std::string& command) {
+  if (file.status == ManifestFileStatus::Refused) {
+    findings.push_back({false, "the manifest was not read: " + file.detail,
+                        "run the doctor as the user whose browser reads it: "
+                        "sudo -u <that user> tessark-native-host-setup doctor",
+                        true});
+    return std::nullopt;
+  }
   if (file.status != ManifestFileStatus::Read) {
-    findings.push_back(problem("the manifest cannot be read as a file", run(command)));
+    findings.push_back(problem("the manifest cannot be read as a file" + (file.detail.empty() ? "" : ": " + file.detail),
+                               run(command)));
     return std::nullopt;
   }
   std::optional<JsonValue> parsed = parseJson(file.text);
@@ -271,9 +309,11 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
   }
   const std::string program(textMember(*manifest, "path"));
   if (program.starts_with('/') && inspectProgram(program, command, report.findings)) {
-    if (const std::optional<std::string> toRun = programToProbe(program, request, report.findings)) {
-      const ProbeResult probe = probeHost(*toRun, probeArguments(family, found->path, *manifest), kProbeRequest, request.probeTimeout);
+    if (const std::optional<ProbePlan> plan = planProbe(program, *found, request, report.findings)) {
+      const ProbeResult probe = probeHost(plan->program, probeArguments(family, found->path, *manifest), kProbeRequest,
+                                          request.probeTimeout, plan->as);
       report.findings.push_back(probeFinding(probe, request.probeTimeout));
+      if (plan->as) report.findings.back().text += " (started as " + plan->as->name + ", who owns the manifest's folder)";
     }
   }
   report.ready = !anyProblem(report.findings) && !anyNotChecked(report.findings);

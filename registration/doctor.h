@@ -40,8 +40,9 @@ struct DoctorRequest {
   std::vector<std::string> expectedIds;
   std::function<std::string(Browser)> registerCommand;  // the command that registers for a browser
   std::chrono::milliseconds probeTimeout{5000};
-  // Set when running as root: only a program that root alone can change is started (see
-  // rootOnlyProgram); any other is reported as not checked.
+  // Set when running as root: a host is started as root only when its manifest and program are
+  // root's alone (see rootOnlyFile) and it is one of ours; any other as the owner of the
+  // manifest's folder, or, when there is none but root, not at all (reported as not checked).
   bool probeOnlyRootOnlyPrograms = false;
   // Where to look for browsers installed as a Snap or Flatpak; absent: not looked for. A browser
   // found there is not counted ready, since from outside its sandbox there is no telling whether

@@ -1,11 +1,14 @@
 #include "registration/host_probe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <initializer_list>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +30,13 @@ struct Child {
 struct Started {
   std::optional<Child> child;
   int error = 0;  // why it could not start
+  bool identity = false;  // it failed while taking on the user's identity
+};
+
+// What the child tells through its report pipe when it cannot exec.
+struct ChildFailure {
+  int identity = 0;  // nonzero: it failed while taking on the user's identity
+  int error = 0;
 };
 
 std::string directoryOf(const std::string& path) {
@@ -55,24 +65,53 @@ bool makePipe(int fds[2]) {
 }
 
 // The child reports a failed exec through a close-on-exec pipe: it reads as end of file when the
-// exec worked, and as the errno otherwise.
-int execError(int reportFd) {
-  int error = 0;
+// exec worked, and as what failed otherwise.
+ChildFailure execError(int reportFd) {
+  ChildFailure failure;
   ssize_t got;
   do {
-    got = ::read(reportFd, &error, sizeof error);
+    got = ::read(reportFd, &failure, sizeof failure);
   } while (got < 0 && errno == EINTR);
-  return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+  return got == static_cast<ssize_t>(sizeof failure) ? failure : ChildFailure{};
+}
+
+// setgroups() counts in size_t on Linux and in int on macOS.
+template <typename Count>
+int setGroups(int (*set)(Count, const gid_t*), const std::vector<gid_t>& groups) {
+  return set(static_cast<Count>(groups.size()), groups.data());
+}
+
+// In the child, after fork: groups first, then gid, then uid, since each step needs root's
+// rights that the next one gives up. A uid that could take root back would not be the user's.
+bool becomeUser(const ProbeUser& user) {
+  if (setGroups(::setgroups, user.groups) != 0 || ::setgid(user.gid) != 0 ||
+      ::setuid(user.uid) != 0) {
+    return false;
+  }
+  if (::getuid() != user.uid || ::geteuid() != user.uid || ::getgid() != user.gid || ::getegid() != user.gid) {
+    errno = EPERM;
+    return false;
+  }
+  if (user.uid != 0 && ::setuid(0) == 0) {
+    errno = EPERM;
+    return false;
+  }
+  return true;
 }
 
 // Everything the child needs is prepared before fork: after it, only exec-safe calls.
-Started startChild(const std::string& program, const std::vector<std::string>& arguments) {
+Started startChild(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::optional<ProbeUser>& as) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> argvPointers;
   for (std::string& argument : argv) argvPointers.push_back(argument.data());
   argvPointers.push_back(nullptr);
   const std::string directory = directoryOf(program);
+  std::vector<std::string> environment = as ? as->environment : std::vector<std::string>();
+  std::vector<char*> environmentPointers;
+  for (std::string& variable : environment) environmentPointers.push_back(variable.data());
+  environmentPointers.push_back(nullptr);
 
   int input[2] = {-1, -1};
   int output[2] = {-1, -1};
@@ -80,7 +119,7 @@ Started startChild(const std::string& program, const std::vector<std::string>& a
   if (!makePipe(input) || !makePipe(output) || !makePipe(report)) {
     const int error = errno;
     closeAll({input[0], input[1], output[0], output[1], report[0], report[1]});
-    return {std::nullopt, error};
+    return {std::nullopt, error, false};
   }
   const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   const pid_t pid = ::fork();
@@ -90,9 +129,17 @@ Started startChild(const std::string& program, const std::vector<std::string>& a
     ::dup2(input[0], STDIN_FILENO);
     ::dup2(output[1], STDOUT_FILENO);
     if (devNull >= 0) ::dup2(devNull, STDERR_FILENO);
-    if (::chdir(directory.c_str()) == 0) ::execv(program.c_str(), argvPointers.data());
-    const int error = errno;
-    (void)!::write(report[1], &error, sizeof error);
+    ChildFailure failure;
+    if (as && !becomeUser(*as)) {
+      failure = {1, errno};
+    } else {
+      if (::chdir(directory.c_str()) == 0) {
+        if (as) ::execve(program.c_str(), argvPointers.data(), environmentPointers.data());
+        else ::execv(program.c_str(), argvPointers.data());
+      }
+      failure = {0, errno};
+    }
+    (void)!::write(report[1], &failure, sizeof failure);
     ::_exit(127);
   }
   const int forkError = errno;
@@ -100,17 +147,17 @@ Started startChild(const std::string& program, const std::vector<std::string>& a
   // own call has done it and this one may fail harmlessly.
   if (pid > 0) ::setpgid(pid, pid);
   closeAll({input[0], output[1], report[1], devNull});
-  const int error = pid < 0 ? forkError : execError(report[0]);
+  const ChildFailure failure = pid < 0 ? ChildFailure{0, forkError} : execError(report[0]);
   ::close(report[0]);
-  if (error != 0) {
+  if (failure.error != 0) {
     if (pid > 0) {
       ::kill(-pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
     closeAll({input[1], output[0]});
-    return {std::nullopt, error};
+    return {std::nullopt, failure.error, failure.identity != 0};
   }
-  return {Child{pid, input[1], output[0]}, 0};
+  return {Child{pid, input[1], output[0]}, 0, false};
 }
 
 enum class ReadStatus { Complete, Ended, TimedOut };
@@ -175,10 +222,44 @@ void finish(pid_t pid) {
   }
 }
 
+// A user's groups, read before fork since the lookup is not safe between fork and exec. The
+// lister is taken as a parameter because its group type differs: gid_t on Linux, int on macOS.
+template <typename Group>
+std::optional<std::vector<gid_t>> groupsOf(int (*lister)(const char*, Group, Group*, int*), const std::string& name,
+                                           gid_t gid) {
+  std::vector<Group> listed;
+  for (int count = 16; count <= 65536;) {
+    listed.resize(static_cast<std::size_t>(count));
+    const int room = count;
+    if (lister(name.c_str(), static_cast<Group>(gid), listed.data(), &count) >= 0) {
+      listed.resize(static_cast<std::size_t>(std::min(count, room)));
+      return std::vector<gid_t>(listed.begin(), listed.end());
+    }
+    if (count <= room) count = room * 2;  // some systems don't say how many are needed
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
+ProbeUserLookup probeUserOf(uid_t uid) {
+  if (uid == 0) return {std::nullopt, "that is root"};
+  const passwd* entry = ::getpwuid(uid);
+  if (entry == nullptr || entry->pw_name == nullptr) {
+    return {std::nullopt, "uid " + std::to_string(uid) + " has no account on this system"};
+  }
+  ProbeUser user{entry->pw_name, entry->pw_uid, entry->pw_gid, {}, {}};
+  const std::string home = entry->pw_dir != nullptr ? entry->pw_dir : "/";
+  std::optional<std::vector<gid_t>> groups = groupsOf(::getgrouplist, user.name, user.gid);
+  if (!groups) return {std::nullopt, "the groups of " + user.name + " cannot be listed"};
+  user.groups = std::move(*groups);
+  user.environment = {"HOME=" + home, "USER=" + user.name, "LOGNAME=" + user.name, "PATH=/usr/bin:/bin"};
+  return {std::move(user), {}};
+}
+
 ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments,
-                      std::string_view request, std::chrono::milliseconds timeout) {
+                      std::string_view request, std::chrono::milliseconds timeout,
+                      const std::optional<ProbeUser>& as) {
   // A host that exits without reading makes our write fail with EPIPE instead of killing us.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -186,11 +267,12 @@ ProbeResult probeHost(const std::string& program, const std::vector<std::string>
   ::sigaction(SIGPIPE, &ignore, &previous);
 
   const auto deadline = Clock::now() + timeout;
-  const Started started = startChild(program, arguments);
+  const Started started = startChild(program, arguments, as);
   const std::optional<Child>& child = started.child;
   ProbeResult result;
   if (!child) {
     result.detail = std::strerror(started.error);
+    if (started.identity) result.detail = "cannot run it as " + as->name + ": " + result.detail;
   } else {
     // A request this small fits in the pipe, so the write can't block on a host that never reads.
     // A host that stops reading early is judged by its reply, not by this write.

@@ -1,8 +1,10 @@
 #include <iostream>
 
+#include "registration/root_environment.h"
 #include "registration/setup_tool.h"
 
 int main(int argc, char** argv) {
+  tessark::registration::dropModuleLoadingVariablesAsRoot();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return tessark::registration::runSetupTool(arguments, tessark::registration::processEnvironment(), std::cout,
                                              std::cerr);

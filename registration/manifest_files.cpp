@@ -12,6 +12,7 @@
 #include "common/json_reader.h"
 #include "common/file_paths.h"
 #include "registration/host_manifest.h"
+#include "registration/program_ownership.h"
 
 namespace tessark::registration {
 
@@ -64,12 +65,20 @@ std::optional<Owner> foreignOwner(int fd) {
 
 OpenedDirectory failed(std::string error, int errorNumber) { return {UniqueFd(), std::move(error), errorNumber, {}}; }
 
+// How a walk treats the folders it goes through.
+struct Walk {
+  bool create = false;          // makes what is missing
+  bool refuseLastLink = true;   // a writer never writes through a linked folder; a reader may read one of root's
+  std::string_view linkRefusal = "refusing to write through it";
+};
+
 // Opens one step down from `parent`, creating it when asked and missing. Links higher up (a
-// home directory under /var/home, say) are the system's own, so only the last step, and every
-// step below another user's folder, refuses one.
-OpenedDirectory openStep(const OpenedDirectory& parent, const std::string& name, bool last, bool create,
+// home directory under /var/home, say) are the system's own, so only the last step (when
+// writing), and every step below another user's folder, refuses one.
+OpenedDirectory openStep(const OpenedDirectory& parent, const std::string& name, bool last, const Walk& walk,
                          const std::string& shownPath) {
-  const bool refuseLink = last || parent.owner.has_value();
+  const bool create = walk.create;
+  const bool refuseLink = (last && walk.refuseLastLink) || parent.owner.has_value();
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (refuseLink ? O_NOFOLLOW : 0);
   int fd = ::openat(parent.fd.get(), name.c_str(), flags);
   bool created = false;
@@ -81,7 +90,7 @@ OpenedDirectory openStep(const OpenedDirectory& parent, const std::string& name,
   if (fd < 0) {
     const int error = errno;
     if (refuseLink && isSymbolicLinkAt(parent.fd.get(), name)) {
-      return failed(shownPath + " is a symbolic link; refusing to write through it", ELOOP);
+      return failed(shownPath + " is a symbolic link; " + std::string(walk.linkRefusal), ELOOP);
     }
     return failed(systemError("cannot open", shownPath, error), error);
   }
@@ -101,7 +110,7 @@ OpenedDirectory openStep(const OpenedDirectory& parent, const std::string& name,
 
 // Walks down to `path` one directory at a time, each opened relative to the one before, so that
 // what was checked is what is used.
-OpenedDirectory openDirectory(const std::string& path, bool create) {
+OpenedDirectory openDirectory(const std::string& path, const Walk& walk) {
   const std::vector<std::string> components = pathComponents(path);
   OpenedDirectory current{UniqueFd(::open(path.starts_with('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), {}, 0, {}};
   if (!current.fd.valid()) return failed(systemError("cannot open", path, errno), errno);
@@ -109,7 +118,7 @@ OpenedDirectory openDirectory(const std::string& path, bool create) {
   std::string shown = path.starts_with('/') ? "" : ".";
   for (std::size_t index = 0; index < components.size(); ++index) {
     shown += "/" + components[index];
-    OpenedDirectory next = openStep(current, components[index], index + 1 == components.size(), create, shown);
+    OpenedDirectory next = openStep(current, components[index], index + 1 == components.size(), walk, shown);
     if (!next.fd.valid()) return next;
     current = std::move(next);
   }
@@ -157,20 +166,79 @@ std::optional<std::string> readAll(int fd, std::string& text) {
   }
 }
 
+ManifestFile withStatus(ManifestFileStatus status, std::string detail = {}) {
+  return {status, {}, std::move(detail), {}};
+}
+
 // A file opened without blocking on a FIFO, read whole if it is a regular manifest-sized file.
 ManifestFile readOpenedManifest(int fd) {
   if (fd < 0) {
-    if (errno == ENOENT) return {ManifestFileStatus::Absent, {}};
-    return {errno == ELOOP ? ManifestFileStatus::NotAFile : ManifestFileStatus::Unreadable, {}};
+    if (errno == ENOENT) return withStatus(ManifestFileStatus::Absent);
+    return withStatus(errno == ELOOP ? ManifestFileStatus::NotAFile : ManifestFileStatus::Unreadable);
   }
   UniqueFd file(fd);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return {ManifestFileStatus::Unreadable, {}};
-  if (!S_ISREG(info.st_mode)) return {ManifestFileStatus::NotAFile, {}};
-  if (static_cast<std::size_t>(info.st_size) > kMaxManifestBytes) return {ManifestFileStatus::TooLarge, {}};
-  ManifestFile manifest{ManifestFileStatus::Read, {}};
-  if (readAll(fd, manifest.text)) return {ManifestFileStatus::Unreadable, {}};
+  if (::fstat(fd, &info) != 0) return withStatus(ManifestFileStatus::Unreadable);
+  if (!S_ISREG(info.st_mode)) return withStatus(ManifestFileStatus::NotAFile);
+  if (static_cast<std::size_t>(info.st_size) > kMaxManifestBytes) return withStatus(ManifestFileStatus::TooLarge);
+  ManifestFile manifest = withStatus(ManifestFileStatus::Read);
+  if (readAll(fd, manifest.text)) return withStatus(ManifestFileStatus::Unreadable);
   return manifest;
+}
+
+ManifestFile refused(std::string detail) { return withStatus(ManifestFileStatus::Refused, std::move(detail)); }
+
+// Root reading a manifest: what is in a folder of root's is read as a browser reads it (links
+// there are root's own); below another user's folder, only a regular file of theirs, and
+// nothing through a link. Looked at before it is opened, so no FIFO or device is ever opened,
+// and looked at again once open, in case it was swapped in between.
+ManifestFile readManifestFileAsRoot(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const OpenedDirectory opened =
+      openDirectory(directory, Walk{.refuseLastLink = false, .linkRefusal = "running as root, the doctor does not "
+                                                                            "follow links in another user's folders"});
+  if (!opened.fd.valid()) {
+    if (opened.errorNumber == ENOENT) return withStatus(ManifestFileStatus::Absent);
+    if (opened.errorNumber == ELOOP) return refused(opened.error);
+    return withStatus(ManifestFileStatus::Unreadable, opened.error);
+  }
+  const int dir = opened.fd.get();
+  struct stat folder {};
+  const std::optional<uid_t> folderOwner =
+      ::fstat(dir, &folder) == 0 ? std::optional<uid_t>(folder.st_uid) : std::nullopt;
+  const std::optional<Owner> foreign = opened.owner;
+  // A link in a folder of root's that others may write to (/tmp) may be anyone's, too.
+  const bool othersWrite = folderOwner && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  const bool followLink = !foreign && !othersWrite;
+  struct stat before {};
+  if (::fstatat(dir, name.c_str(), &before, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return withStatus(ManifestFileStatus::Absent);
+    return withStatus(ManifestFileStatus::Unreadable, systemError("cannot inspect", path, errno));
+  }
+  ManifestFile result;
+  if (S_ISLNK(before.st_mode)) {
+    result = refused(path + " is a symbolic link in a folder " +
+                     (foreign ? "of " + ownerName(foreign->uid) : std::string("that others can write to")) +
+                     "; running as root, the doctor does not follow it");
+  } else if (!S_ISREG(before.st_mode)) {
+    result = withStatus(ManifestFileStatus::NotAFile, path + " is not a regular file");
+  } else if (foreign && before.st_uid != foreign->uid) {
+    result = refused(path + " is owned by " + ownerName(before.st_uid) + ", not by " + ownerName(foreign->uid) +
+                     " whose folder it is in; running as root, the doctor does not read it");
+  } else {
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    struct stat after {};
+    if (fd >= 0 && (::fstat(fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino)) {
+      ::close(fd);
+      result = withStatus(ManifestFileStatus::Unreadable, path + " changed while it was read");
+    } else {
+      result = readOpenedManifest(fd);
+    }
+  }
+  result.folderOwner = folderOwner;
+  return result;
 }
 
 }  // namespace
@@ -178,7 +246,7 @@ ManifestFile readOpenedManifest(int fd) {
 std::optional<std::string> writeManifestFile(const std::string& directory, const std::string& fileName,
                                              std::string_view content) {
   const std::string target = joinPath(directory, fileName);
-  OpenedDirectory opened = openDirectory(directory, true);
+  OpenedDirectory opened = openDirectory(directory, Walk{.create = true});
   if (!opened.fd.valid()) return opened.error;
   const int dir = opened.fd.get();
   if (std::optional<std::string> refusal = refuseUnsuitableTarget(dir, fileName, target)) return refusal;
@@ -205,12 +273,13 @@ std::optional<std::string> writeManifestFile(const std::string& directory, const
 }
 
 ManifestFile readManifestFile(const std::string& path) {
+  if (::geteuid() == 0) return readManifestFileAsRoot(path);
   return readOpenedManifest(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
 Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName) {
   const std::string target = joinPath(directory, fileName);
-  const OpenedDirectory opened = openDirectory(directory, false);
+  const OpenedDirectory opened = openDirectory(directory, Walk{});
   const UniqueFd& dir = opened.fd;
   if (!dir.valid()) {
     if (opened.errorNumber == ENOENT) return {RemovalStatus::Absent, {}};
@@ -226,6 +295,7 @@ Removal removeOurManifest(const std::string& directory, const std::string& fileN
     case ManifestFileStatus::NotAFile: return {RemovalStatus::NotOurs, target + " is not a regular file"};
     case ManifestFileStatus::TooLarge: return {RemovalStatus::NotOurs, target + " is too large to be a manifest"};
     case ManifestFileStatus::Unreadable: return {RemovalStatus::Failed, "cannot read " + target};
+    case ManifestFileStatus::Refused: return {RemovalStatus::NotOurs, target + " " + manifest.detail};
     case ManifestFileStatus::Read: break;
   }
   const std::optional<JsonValue> parsed = parseJson(manifest.text);

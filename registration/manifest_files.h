@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace tessark::registration {
 
@@ -24,14 +25,27 @@ inline constexpr std::size_t kMaxManifestBytes = 1u << 20;
 std::optional<std::string> writeManifestFile(const std::string& directory, const std::string& fileName,
                                              std::string_view content);
 
-enum class ManifestFileStatus { Read, Absent, NotAFile, TooLarge, Unreadable };
+enum class ManifestFileStatus {
+  Read,
+  Absent,
+  NotAFile,
+  TooLarge,
+  Unreadable,
+  Refused,  // left unread, as root, for the reason in `detail`
+};
 
 struct ManifestFile {
   ManifestFileStatus status = ManifestFileStatus::Absent;
   std::string text;
+  std::string detail;                // why it was not read, for people, where there is more to say
+  std::optional<uid_t> folderOwner;  // as root: who owns the folder the manifest is in
 };
 
-// Reads a manifest the way a browser does, following symbolic links.
+// Reads a manifest the way a browser does, following symbolic links, and never opens what is not
+// a regular file (a FIFO would hang the reader, a device may act on being opened). Run as root,
+// the folders are walked as for writing: below a folder of another user's, no link is followed,
+// and only a regular file of that user's is read. Otherwise root could be made to show a file
+// only root may read, through a link the user put in place of their manifest.
 ManifestFile readManifestFile(const std::string& path);
 
 enum class RemovalStatus { Removed, Absent, NotOurs, Failed };

@@ -11,13 +11,13 @@
 
 namespace tessark::registration {
 
-namespace {
-
 std::string ownerName(uid_t uid) {
   const passwd* entry = ::getpwuid(uid);
   const std::string number = "uid " + std::to_string(uid);
   return entry != nullptr && entry->pw_name != nullptr ? std::string(entry->pw_name) + " (" + number + ")" : number;
 }
+
+namespace {
 
 std::optional<std::string> changeableByOthers(const std::string& path, bool directory) {
   struct stat info {};
@@ -37,7 +37,9 @@ std::optional<std::string> changeableByOthers(const std::string& path, bool dire
 
 }  // namespace
 
-RootOnlyProgram rootOnlyProgram(const std::string& program) {
+RootOnlyProgram rootOnlyProgram(const std::string& program) { return rootOnlyFile(program); }
+
+RootOnlyProgram rootOnlyFile(const std::string& program) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(program.c_str(), nullptr), &std::free);
   if (!resolved) return {{}, program + " cannot be resolved: " + std::strerror(errno)};
   const std::string path = resolved.get();

@@ -11,6 +11,7 @@
 #include "common/file_paths.h"
 #include "registration/identifiers.h"
 #include "registration/manifest_files.h"
+#include "registration/shell_words.h"
 
 namespace tessark::registration {
 
@@ -40,14 +41,14 @@ std::vector<std::string> directoriesFor(const Invocation& invocation, Browser br
 
 std::string registerCommandFor(const Invocation& invocation, Browser browser) {
   std::string command = std::string(kToolName) + " register --browser " + std::string(commandName(browser));
-  if (invocation.hostName != kHostName) command += " --name " + invocation.hostName;
-  if (!invocation.manifestDirectory.empty()) command += " --manifest-dir " + invocation.manifestDirectory;
-  if (!invocation.home.empty()) command += " --home " + invocation.home;
+  if (invocation.hostName != kHostName) command += " --name " + shellWord(invocation.hostName);
+  if (!invocation.manifestDirectory.empty()) command += " --manifest-dir " + shellWord(invocation.manifestDirectory);
+  if (!invocation.home.empty()) command += " --home " + shellWord(invocation.home);
   if (invocation.scope == Scope::System) command += " --system";
   bool anyId = false;
   for (const std::string& id : invocation.extensionIds) {
     if (familyOfExtensionId(id) != familyOf(browser)) continue;
-    command += " --extension-id " + id;
+    command += " --extension-id " + shellWord(id);
     anyId = true;
   }
   if (!anyId) {

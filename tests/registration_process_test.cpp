@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <pwd.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,9 +158,10 @@ protected:
     test::writeFile(manifestPath(), text.replace(at, from.size(), to));
   }
 
-  // A program that runs `script` where the host should be.
+  // A program that runs `script` where the host should be, under the host's name: run as root,
+  // the doctor starts no program of another name.
   std::string fakeHost(const std::string& script) {
-    const std::string path = home_.file("fake-host");
+    const std::string path = home_.file("TessarkNativeHost");
     test::writeFile(path, "#!/bin/sh\n" + script + "\n");
     ::chmod(path.c_str(), 0755);
     return path;
@@ -297,13 +300,13 @@ TEST_F(AsRootInAnotherUsersHome, RegisteringFollowsNoLinkOfTheUsersAndLeavesWhat
   EXPECT_TRUE(test::fileExists(systemFolder.file("com.zentravik.tessark.json")));
 }
 
-TEST_F(AsRootInAnotherUsersHome, TheDoctorDoesNotStartTheUsersProgram) {
-  // A host of the user's own that would leave a mark if root ran it.
+TEST_F(AsRootInAnotherUsersHome, TheDoctorStartsTheUsersProgramOnlyAsTheUser) {
+  // A host of the user's own that leaves a mark of who ran it.
   const std::string bin = homeFile("bin");
   const std::string host = bin + "/TessarkNativeHost";
-  const std::string mark = homeFile("ran-as-root");
+  const std::string mark = homeFile("ran-as");
   ::mkdir(bin.c_str(), 0755);
-  test::writeFile(host, "#!/bin/sh\ntouch '" + mark + "'\nprintf '\\013\\000\\000\\000{\"ok\":true}'\n");
+  test::writeFile(host, "#!/bin/sh\nid -u > '" + mark + "'\nprintf '\\013\\000\\000\\000{\"ok\":true}'\n");
   ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
   ASSERT_EQ(::chown(bin.c_str(), kUser, kUser), 0);
   ASSERT_EQ(::chown(host.c_str(), kUser, kUser), 0);
@@ -313,10 +316,206 @@ TEST_F(AsRootInAnotherUsersHome, TheDoctorDoesNotStartTheUsersProgram) {
 
   test::RecorderHandler handler;
   const auto result = run({"doctor", "--home", home_.path(), "--browser", "chromium"}, handler.environment());
-  EXPECT_EQ(result.exitStatus, 1) << result.output;
-  EXPECT_NE(result.output.find("not checked: the host was not started"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find(host + " is owned by"), std::string::npos) << result.output;
-  EXPECT_FALSE(test::fileExists(mark)) << "the doctor ran the user's program as root";
+  EXPECT_NE(result.output.find("ok: the host answered"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("(started as "), std::string::npos) << result.output;
+  EXPECT_EQ(test::readFile(mark), std::to_string(kUser) + "\n") << "the doctor ran the user's program as another user";
+}
+
+
+// Root and a real second user, made for the test: their home below a folder of the test's own.
+class AsRootWithASecondUser : public SetupCommand {
+protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to add a user and to act on their files";
+    if (::access("/usr/sbin/useradd", X_OK) != 0) GTEST_SKIP() << "needs useradd (Debian: passwd) to add a user";
+    std::random_device random;
+    name_ = "tkdr" + std::to_string(random() % 1000000);
+    ASSERT_EQ(::chmod(base_.path().c_str(), 0755), 0);
+    home_path_ = base_.file("home");
+    test::ProcessOptions options;
+    options.arguments = {"--create-home", "--home-dir", home_path_, "--shell", "/bin/sh", name_};
+    const auto added = test::runProcess("/usr/sbin/useradd", options);
+    ASSERT_EQ(added.exitStatus, 0) << added.errors;
+    added_ = true;
+    const passwd* entry = ::getpwnam(name_.c_str());
+    ASSERT_NE(entry, nullptr);
+    uid_ = entry->pw_uid;
+    gid_ = entry->pw_gid;
+  }
+
+  void TearDown() override {
+    if (!added_) return;
+    test::ProcessOptions options;
+    options.arguments = {"--remove", name_};
+    const auto removed = test::runProcess("/usr/sbin/userdel", options);
+    EXPECT_EQ(removed.exitStatus, 0) << removed.errors;
+  }
+
+  // Something of the user's, as they would have made it.
+  void giveToUser(const std::string& path) const { ASSERT_EQ(::lchown(path.c_str(), uid_, gid_), 0) << path; }
+
+  std::string userFolder(const std::string& name) const {
+    const std::string path = home_path_ + "/" + name;
+    EXPECT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+    giveToUser(path);
+    return path;
+  }
+
+  static std::optional<uid_t> ownerOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    return info.st_uid;
+  }
+
+  test::TempDir base_;
+  std::string name_;
+  std::string home_path_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  bool added_ = false;
+};
+
+// Firefox starts a host as `<path> <manifest> <add-on id>`, so a manifest naming /bin/bash is run
+// as a script. Each line of this one is JSON and a command: the description's $(...) runs.
+TEST_F(AsRootWithASecondUser, AManifestNamingAShellRunsNothingAsRoot) {
+  struct Case {
+    const char* name;
+    bool usersFolder;    // else a folder of root's, below /tmp
+    const char* said;    // in the report
+  };
+  const Case cases[] = {
+      {"in the user's folder", true, "(started as "},
+      {"in a folder of root's", false, "not checked: the host was not started"},
+  };
+  for (const Case& c : cases) {
+    const test::TempDir rootsFolder{"/tmp"};
+    const std::string folder = c.usersFolder ? userFolder("hosts-" + std::to_string(&c - cases)) : rootsFolder.path();
+    const std::string mark = home_path_ + "/ran-" + std::to_string(&c - cases);
+    const std::string manifest = folder + "/com.zentravik.tessark.json";
+    test::writeFile(manifest, R"({"name":"com.zentravik.tessark","path":"/bin/bash","type":"stdio","allowed_extensions":["tessark@zentravik.com"],)"
+                              "\n\"description\":\"$(id -u > " + mark + ")\"\n}\n");
+    if (c.usersFolder) giveToUser(manifest);
+    const auto result = run({"doctor", "--browser", "firefox", "--manifest-dir", folder});
+    EXPECT_NE(result.output.find(c.said), std::string::npos) << c.name << "\n" << result.output;
+    EXPECT_NE(ownerOf(mark), std::optional<uid_t>(0)) << c.name << ": bash ran the manifest as root";
+    if (c.usersFolder) EXPECT_EQ(ownerOf(mark), std::optional<uid_t>(uid_)) << c.name << ": not run as the user";
+    else EXPECT_FALSE(test::fileExists(mark)) << c.name;
+  }
+}
+
+TEST_F(AsRootWithASecondUser, ARegistrationInTheUsersHomeIsProbedAsTheUser) {
+  // Our host, installed by the user in their home, behind a step that notes who runs it.
+  const std::string bin = userFolder("bin");
+  const std::string host = bin + "/TessarkNativeHost";
+  const std::string ranAs = home_path_ + "/probed-as";
+  std::filesystem::copy_file(TESSARK_HOST_PATH, bin + "/TessarkNativeHost.real");
+  test::writeFile(host, "#!/bin/sh\nid -u > '" + ranAs + "'\nexec \"$0.real\" \"$@\"\n");
+  ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
+  giveToUser(host);
+  giveToUser(bin + "/TessarkNativeHost.real");
+  const auto registered = run({"register", "--home", home_path_, "--browser", "chromium", "--extension-id", kChromiumId,
+                               "--host-path", host});
+  ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
+
+  test::RecorderHandler handler;
+  const auto result = run({"doctor", "--home", home_path_, "--browser", "chromium"}, handler.environment());
+  EXPECT_NE(result.output.find("ok: the host answered {\"action\":\"getViewports\"} with \"ok\": true (started as " +
+                               name_ + ", who owns the manifest's folder)"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(test::readFile(ranAs), std::to_string(uid_) + "\n");
+  EXPECT_EQ(ownerOf(ranAs), std::optional<uid_t>(uid_));
+}
+
+// What a user can put in place of their manifest to make root show, or hang on, what it reads.
+TEST_F(AsRootWithASecondUser, TheUsersManifestIsReadOnlyWhenItIsAFileOfTheirs) {
+  const test::TempDir rootsFolder{"/tmp"};
+  const std::string secret = rootsFolder.file("root-only.json");
+  test::writeFile(secret, R"({"name":"tkdr-root-only-secret","path":"/tkdr-root-only-path"})");
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& manifest)> putInPlace;
+    const char* said;
+    bool inAFolderOfRootsAnyoneCanWriteTo = false;  // like /tmp; else in the user's own folder
+  };
+  const Case cases[] = {
+      {"a link to a file only root may read",
+       [&](const std::string& m) { ASSERT_EQ(::symlink(secret.c_str(), m.c_str()), 0); },
+       "is a symbolic link in a folder of "},
+      {"a hard link to it", [&](const std::string& m) { ASSERT_EQ(::link(secret.c_str(), m.c_str()), 0); },
+       "is owned by root (uid 0), not by "},
+      {"a FIFO that no one writes to", [](const std::string& m) { ASSERT_EQ(::mkfifo(m.c_str(), 0644), 0); },
+       "is not a regular file"},
+      {"the user's link in a folder like /tmp",
+       [&](const std::string& m) { ASSERT_EQ(::symlink(secret.c_str(), m.c_str()), 0); },
+       "is a symbolic link in a folder that others can write to", true},
+  };
+  for (const Case& c : cases) {
+    std::string folder = rootsFolder.file("shared-" + std::to_string(&c - cases));
+    if (c.inAFolderOfRootsAnyoneCanWriteTo) {
+      ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+      ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    } else {
+      folder = userFolder("hosts-" + std::to_string(&c - cases));
+    }
+    const std::string manifest = folder + "/com.zentravik.tessark.json";
+    c.putInPlace(manifest);
+    if (std::string(c.name).find("hard") == std::string::npos) giveToUser(manifest);
+    const auto result = run({"doctor", "--browser", "chromium", "--manifest-dir", folder});
+    EXPECT_FALSE(result.timedOut) << c.name;
+    EXPECT_NE(result.output.find(c.said), std::string::npos) << c.name << "\n" << result.output;
+    EXPECT_EQ(result.output.find("tkdr-root-only"), std::string::npos) << c.name << "\n" << result.output;
+  }
+}
+
+// sudo -E keeps the caller's GIO_EXTRA_MODULES; GIO would load every module it names.
+TEST_F(SetupCommand, AsRootLoadsNoModuleNamedByTheCallersEnvironment) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the variables are dropped only as root";
+  const test::TempDir marks;
+  ASSERT_EQ(::chmod(marks.path().c_str(), 01777), 0);
+  const std::map<std::string, std::optional<std::string>> environment{
+      {"GIO_EXTRA_MODULES", TESSARK_TEST_MARKING_MODULE_DIR}, {"TESSARK_TEST_MODULE_MARK", marks.file("loaded")}};
+  const std::vector<std::string> doctor{"doctor", "--browser", "chromium", "--manifest-dir", homeFile("none")};
+  run(doctor, environment);
+  EXPECT_FALSE(test::fileExists(marks.file("loaded"))) << "root's doctor loaded a module the caller named";
+
+  // The same doctor run by an ordinary user, where the variable is theirs to set, loads it: the
+  // module is one GIO takes.
+  test::ProcessOptions asUser;
+  asUser.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/env",
+                      "GIO_EXTRA_MODULES=" TESSARK_TEST_MARKING_MODULE_DIR, "TESSARK_TEST_MODULE_MARK=" + marks.file("loaded"),
+                      "HOME=/nonexistent", program_};
+  asUser.arguments.insert(asUser.arguments.end(), doctor.begin(), doctor.end());
+  const auto control = test::runProcess("/usr/bin/setpriv", asUser);
+  if (control.exitStatus > 1) GTEST_SKIP() << "the unprivileged control run could not run the command: " << control.errors;
+  EXPECT_TRUE(test::fileExists(marks.file("loaded"))) << "the module was not loaded even for a user";
+}
+
+// The fix commands are for pasting into a shell, so a home folder with a space or a quote must
+// come through as one argument.
+TEST_F(SetupCommand, PrintsFixCommandsThatAShellRunsAsMeant) {
+  const test::TempDir prefix;
+  const std::string bin = prefix.file("bin");
+  ::mkdir(bin.c_str(), 0755);
+  std::filesystem::copy_file(TESSARK_SETUP_PATH, bin + "/tessark-native-host-setup");
+  std::filesystem::copy_file(TESSARK_HOST_PATH, bin + "/TessarkNativeHost");
+  const std::string home = homeFile("Ana's home $HOME");
+  ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+
+  const auto result = run({"doctor", "--home", home, "--browser", "chromium", "--extension-id", kChromiumId});
+  const std::string marker = "fix: run: ";
+  const std::size_t at = result.output.find(marker);
+  ASSERT_NE(at, std::string::npos) << result.output;
+  const std::string fix = result.output.substr(at + marker.size(), result.output.find('\n', at) - at - marker.size());
+  EXPECT_NE(fix.find("--home '"), std::string::npos) << fix;
+
+  test::ProcessOptions shell;
+  shell.arguments = {"-c", fix};
+  shell.environment = {{"PATH", bin + ":/usr/bin:/bin"}, {"HOME", home_.path()}};
+  const auto ran = test::runProcess("/bin/sh", shell);
+  EXPECT_EQ(ran.exitStatus, 0) << fix << "\n" << ran.errors;
+  EXPECT_TRUE(test::fileExists(home + "/.config/chromium/NativeMessagingHosts/com.zentravik.tessark.json")) << fix;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "registration/manifest_files.h"
 #include "registration/printable_text.h"
 #include "registration/program_ownership.h"
+#include "registration/shell_words.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessark::registration {
@@ -463,6 +464,20 @@ TEST(RootOnlyPrograms, TrustAStickyFolderOfRootsAboveEntriesOfRoots) {
                                                                        : program;
     EXPECT_EQ(checked.reason.rfind(refused + c.reason, 0), 0u) << c.name << ": " << checked.reason;
   }
+}
+
+// Each word as a shell reads it back: plain ones stay readable, the rest are single-quoted.
+TEST(ShellWords, ComeBackFromTheShellAsOneArgument) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/ana/.config", "/home/ana/.config"},
+      {"tessark@zentravik.com", "tessark@zentravik.com"},
+      {"/home/ana smith", "'/home/ana smith'"},
+      {"/home/ana's", "'/home/ana'\\''s'"},
+      {"$HOME;rm -rf x`y`", "'$HOME;rm -rf x`y`'"},
+      {"{c3b1b5f2-0000-4000-8000-000000000000}", "'{c3b1b5f2-0000-4000-8000-000000000000}'"},
+      {"", "''"},
+  };
+  for (const auto& [word, quoted] : cases) EXPECT_EQ(shellWord(word), quoted) << word;
 }
 
 TEST(RootOnlyPrograms, AreRunByTheirResolvedPath) {

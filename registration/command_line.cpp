@@ -126,7 +126,7 @@ const std::vector<OptionInfo>& knownOptions() {
        setScope(Scope::User)},
       {"--system", nullptr, kRegister | kUnregister, 0, "the system-wide places (needs root)", setScope(Scope::System)},
       {"--system", nullptr, kDoctor, 0, "only the system-wide places", setScope(Scope::System)},
-      {"--home", "DIR", kEveryCommand, 0, "take the per-user places under DIR instead of the home directory",
+      {"--home", "DIR", kEveryCommand, 0, "take the per-user places under DIR instead of the home directory (not with --system)",
        setText(&Invocation::home)},
       {"--manifest-dir", "DIR", kEveryCommand, 0,
        "exactly this directory, for the one --browser given (for example the NativeMessagingHosts folder of a "
@@ -141,6 +141,8 @@ const std::vector<OptionInfo>& knownOptions() {
 }
 
 constexpr char kHelpFlag[] = "-h,--help";
+constexpr char kEndOfOptions[] = "--";
+constexpr std::string_view kEndOfOptionsDescription = "ends the options; nothing may follow it";
 constexpr std::string_view kHelpDescription = "show this command's options and exit statuses";
 
 // The command line as the library sees it. Options are declared without a variable and with at
@@ -174,7 +176,16 @@ public:
     }
   }
 
-  ParsedArguments parse(const std::vector<std::string>& arguments) {
+  ParsedArguments parse(const std::vector<std::string>& allArguments) {
+    // "--" ends the options, and no command takes anything else, so nothing may follow it. It is
+    // cut off here rather than left to CLI11, which takes a "--" right after an option's value as
+    // the end of that value and goes on reading options after it.
+    const auto endOfOptions = std::find(allArguments.begin(), allArguments.end(), kEndOfOptions);
+    if (endOfOptions != allArguments.end() && endOfOptions + 1 != allArguments.end()) {
+      return failed("\"" + *(endOfOptions + 1) + "\" follows \"--\", which ends the options; the commands take no "
+                    "other arguments");
+    }
+    const std::vector<std::string> arguments(allArguments.begin(), endOfOptions);
     if (arguments.empty()) return failed("no command given");
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as CLI11 takes them
     try {
@@ -262,6 +273,9 @@ std::optional<std::string> checkCombination(const Invocation& invocation) {
     if (!invocation.browser) return "--manifest-dir needs one --browser, whose kind of manifest is written there";
     if (invocation.scope || !invocation.home.empty()) return "--manifest-dir replaces --system, --user and --home";
   }
+  if (invocation.scope == Scope::System && !invocation.home.empty()) {
+    return "--home chooses the per-user places, and --system the system-wide ones: give one of them";
+  }
   if (invocation.command == Command::Register && invocation.extensionIds.empty()) {
     return "register needs the id of the extension the host answers (--extension-id)";
   }
@@ -331,7 +345,8 @@ std::string usage() {
     listed.push_back(info.name);
     text += helpLine(optionLabel(info), info.description);
   }
-  return text + helpLine("--version", "show the version") + "\n" +
+  text += helpLine("--version", "show the version");
+  return text + helpLine(kEndOfOptions, kEndOfOptionsDescription) + "\n" +
          wrapped("Exit status: ", "0 done (for doctor: at least one browser can reach the host), 1 not done or not "
                  "ready, 2 a usage error; help COMMAND says more.", 2);
 }
@@ -348,6 +363,7 @@ std::string commandHelp(Command command) {
     }
   }
   text += helpLine("-h, --help", kHelpDescription);
+  text += helpLine(kEndOfOptions, kEndOfOptionsDescription);
   return text + "\nExit status:\n" + info->exitStatuses;
 }
 

@@ -114,6 +114,45 @@ TEST_F(SetupCommand, AnswersHelpVersionAndUsageErrorsWithTheirStatuses) {
   }
 }
 
+// "--" ends the options the same way in every command, also right after an option's value, and
+// nothing may follow it; --home and --system contradict each other. Where the old reading went
+// on, the cases are chosen so that it would have failed or written only into the test's home.
+TEST_F(SetupCommand, RefusesAnythingAfterTheEndOfOptionsAndHomeWithSystem) {
+  const std::string missingHost = "/nonexistent/TessarkNativeHost";
+  const std::string afterDashes = "\" follows \"--\", which ends the options";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;  // the start of standard error, after the program's name
+  };
+  const Case cases[] = {
+      {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", TESSARK_HOST_PATH, "--",
+        "--user"}, 2, "\"--user" + afterDashes},
+      {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", missingHost, "--", "--system"},
+       2, "\"--system" + afterDashes},
+      {{"register", "--extension-id", "--", "--system"}, 2, "\"--system" + afterDashes},
+      {{"doctor", "--", "--system"}, 2, "\"--system" + afterDashes},
+      {{"doctor", "--browser=chromium", "--", "stray"}, 2, "\"stray" + afterDashes},
+      {{"unregister", "--browser", "chromium", "--", "--"}, 2, "\"--" + afterDashes},
+      {{"help", "--", "doctor"}, 2, "\"doctor" + afterDashes},
+      {{"--", "doctor"}, 2, "\"doctor" + afterDashes},
+      {{"--version", "--", "x"}, 2, "\"x" + afterDashes},
+      {{"unregister", "--browser", "chromium", "--"}, 0, ""},
+      {{"register", "--browser", "chromium", "--home", home_.path(), "--system", "--extension-id", kChromiumId,
+        "--host-path", missingHost}, 2, "--home chooses the per-user places, and --system the system-wide ones"},
+      {{"doctor", "--system", "--home=" + home_.path()}, 2, "--home chooses the per-user places"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run(c.arguments);
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += " " + argument;
+    EXPECT_EQ(result.exitStatus, c.status) << shown << "\n" << result.errors;
+    const std::string expected = c.errors.empty() ? "" : "tessark-native-host-setup: " + c.errors;
+    EXPECT_EQ(result.errors.rfind(expected, 0), 0u) << shown << ": " << result.errors;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(home_.path())) << "a refused command line wrote something";
+}
+
 TEST_F(SetupCommand, NamesTheHostInstalledBesideItByDefault) {
   // An installed layout: the command and the host side by side in one bin folder.
   test::TempDir prefix;

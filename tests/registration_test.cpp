@@ -468,10 +468,10 @@ TEST(ManifestFilesAsRoot, FollowNoLinkBelowAnotherUsersFolder) {
 TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
   const std::vector<std::string> spaced{"register", "--browser", "firefox", "--extension-id", kFirefoxId,
                                         "--home", "/home/ana", "--name", "com.zentravik.tessark.extension",
-                                        "--host-path", "/opt/t/TessarkExtension", "--system"};
+                                        "--host-path", "/opt/t/TessarkExtension", "--user"};
   const std::vector<std::string> joined{"register", "--browser=firefox", std::string("--extension-id=") + kFirefoxId,
                                         "--home=/home/ana", "--name=com.zentravik.tessark.extension",
-                                        "--host-path=/opt/t/TessarkExtension", "--system"};
+                                        "--host-path=/opt/t/TessarkExtension", "--user"};
   for (const auto& arguments : {spaced, joined}) {
     const ParsedArguments parsed = parseArguments(arguments);
     ASSERT_TRUE(parsed.invocation) << parsed.error;
@@ -482,7 +482,7 @@ TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
     EXPECT_EQ(invocation.home, "/home/ana");
     EXPECT_EQ(invocation.hostName, "com.zentravik.tessark.extension");
     EXPECT_EQ(invocation.hostPath, "/opt/t/TessarkExtension");
-    EXPECT_EQ(invocation.scope, Scope::System);
+    EXPECT_EQ(invocation.scope, Scope::User);
   }
   const ParsedArguments manifestDirectory =
       parseArguments({"doctor", "--browser=chromium", "--manifest-dir=/p/NativeMessagingHosts"});

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "registration/identifiers.h"
+#include "registration/manifest_files.h"
 
 namespace tessark::registration {
 
@@ -34,6 +35,11 @@ std::optional<std::string> setBrowser(Invocation& invocation, const std::string&
 }
 
 std::optional<std::string> addExtensionId(Invocation& invocation, const std::string& value) {
+  // No manifest holding it could be read back, and the id itself is not worth echoing whole.
+  if (value.size() > kMaxManifestBytes) {
+    return "an extension id of " + std::to_string(value.size()) + " bytes (\"" + value.substr(0, 40) +
+           "...\") is longer than a whole manifest may be (" + std::to_string(kMaxManifestBytes) + " bytes)";
+  }
   if (!familyOfExtensionId(value)) {
     return "\"" + value + "\" is not an extension id: Chromium-family ids are 32 letters from a to p, "
            "Firefox add-on ids look like name@domain or {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
@@ -88,7 +94,8 @@ const CommandInfo kCommands[] = {
      "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.",
      "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
      "  1  a manifest could not be written, or the host program is unusable\n"
-     "  2  a usage error, or --browser names a browser for which no id of its kind was given\n"},
+     "  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids would make a\n"
+     "     manifest larger than unregister and doctor read (1 MiB); nothing is written then\n"},
     {Command::Unregister, kUnregister, "unregister", "remove manifests that register wrote (other files are left alone)",
      "Removes the manifests that register wrote. A file under the manifest's name that register did not write is "
      "left alone and named.",

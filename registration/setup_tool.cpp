@@ -94,11 +94,17 @@ std::string_view idKind(BrowserFamily family) {
   return family == BrowserFamily::Firefox ? "a Firefox add-on id" : "a Chromium-family extension id";
 }
 
+struct ManifestToWrite {
+  Browser browser;
+  std::optional<std::string> text;  // absent when the registration makes no JSON
+};
+
 // Writes one browser's manifest and says where; false when it could not.
-bool registerBrowser(Browser browser, const std::string& directory, const Invocation& invocation,
-                     const HostRegistration& registration, std::ostream& out, std::ostream& err) {
+bool registerBrowser(const ManifestToWrite& manifest, const std::string& directory, const Invocation& invocation,
+                     std::ostream& out, std::ostream& err) {
+  const Browser browser = manifest.browser;
   const std::string fileName = manifestFileName(invocation.hostName);
-  const std::optional<std::string> text = manifestText(manifestFor(familyOf(browser), registration));
+  const std::optional<std::string>& text = manifest.text;
   const std::optional<std::string> error =
       text ? writeManifestFile(directory, fileName, *text) : std::optional<std::string>("the manifest is not JSON");
   if (error) {
@@ -119,8 +125,8 @@ int registerHost(const Invocation& invocation, const ToolEnvironment& environmen
   }
   const HostRegistration registration{invocation.hostName, program.path, invocation.extensionIds};
   const UserDirectories user = userDirectories(invocation, environment);
-  int status = 0;
-  bool wroteAny = false;
+  // Every manifest is made before any is written, so that ids too large for one write none.
+  std::vector<ManifestToWrite> manifests;
   for (Browser browser : selectedBrowsers(invocation)) {
     if (extensionIdsFor(familyOf(browser), registration).empty()) {
       if (invocation.browser) {
@@ -130,8 +136,21 @@ int registerHost(const Invocation& invocation, const ToolEnvironment& environmen
       out << "Skipped " << displayName(browser) << ": it needs " << idKind(familyOf(browser)) << " (--extension-id)\n";
       continue;
     }
-    const std::string directory = directoriesFor(invocation, browser, user).front();
-    if (registerBrowser(browser, directory, invocation, registration, out, err)) wroteAny = true;
+    manifests.push_back({browser, manifestText(manifestFor(familyOf(browser), registration))});
+    const std::optional<std::string>& text = manifests.back().text;
+    // unregister and doctor take a larger file for something other than a manifest.
+    if (text && text->size() > kMaxManifestBytes) {
+      err << kToolName << ": " << displayName(browser) << ": the manifest would be " << text->size()
+          << " bytes, more than the " << kMaxManifestBytes
+          << " that unregister and doctor read; give fewer or shorter extension ids. Nothing was written.\n";
+      return 2;
+    }
+  }
+  int status = 0;
+  bool wroteAny = false;
+  for (const ManifestToWrite& manifest : manifests) {
+    const std::string directory = directoriesFor(invocation, manifest.browser, user).front();
+    if (registerBrowser(manifest, directory, invocation, out, err)) wroteAny = true;
     else status = 1;
   }
   return wroteAny ? status : 1;

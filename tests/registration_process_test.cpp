@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "common/json_reader.h"
+#include "registration/host_manifest.h"
+#include "registration/manifest_files.h"
 #include "registration/program_ownership.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -151,6 +153,49 @@ TEST_F(SetupCommand, RefusesAnythingAfterTheEndOfOptionsAndHomeWithSystem) {
     EXPECT_EQ(result.errors.rfind(expected, 0), 0u) << shown << ": " << result.errors;
   }
   EXPECT_TRUE(std::filesystem::is_empty(home_.path())) << "a refused command line wrote something";
+}
+
+// register writes no manifest that unregister and doctor would refuse to read: up to their limit
+// it writes, and unregister removes what it wrote; one byte over, it writes nothing at all.
+TEST_F(SetupCommand, RegistersNoManifestLargerThanItsReadersTake) {
+  const std::string manifest = homeFile(".mozilla/native-messaging-hosts/com.zentravik.tessark.json");
+  // Firefox ids of 110 KiB each, each an argument of its own (the kernel caps one at 128 KiB).
+  const auto longIds = [](std::size_t count) {
+    std::vector<std::string> ids;
+    for (std::size_t index = 0; index < count; ++index) ids.push_back(std::string(110 * 1024, "abcdefghij"[index]) + "@zentravik.com");
+    return ids;
+  };
+  const auto registerIds = [&](const std::vector<std::string>& ids) {
+    std::vector<std::string> arguments{"register", "--host-path", TESSARK_HOST_PATH};
+    for (const std::string& id : ids) arguments.insert(arguments.end(), {"--extension-id", id});
+    return run(arguments);
+  };
+  const auto manifestSize = [](const std::vector<std::string>& ids) {
+    return manifestText(manifestFor(BrowserFamily::Firefox, {kHostName, TESSARK_HOST_PATH, ids}))->size();
+  };
+
+  const auto tooMany = registerIds(longIds(10));
+  EXPECT_EQ(tooMany.exitStatus, 2) << tooMany.errors;
+  EXPECT_NE(tooMany.errors.find("Firefox: the manifest would be "), std::string::npos) << tooMany.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(home_.path())) << "a refused registration wrote something";
+
+  // Nine long ids, and a tenth that brings the manifest to the limit exactly, then one byte more.
+  std::vector<std::string> ids = longIds(9);
+  ids.push_back("@zentravik.com");
+  ASSERT_LT(manifestSize(ids), kMaxManifestBytes);
+  ids.back().insert(0, kMaxManifestBytes - manifestSize(ids), 'z');
+  ASSERT_EQ(manifestSize(ids), kMaxManifestBytes);
+  const auto atTheLimit = registerIds(ids);
+  ASSERT_EQ(atTheLimit.exitStatus, 0) << atTheLimit.errors;
+  EXPECT_EQ(std::filesystem::file_size(manifest), kMaxManifestBytes);
+  const auto unregistered = run({"unregister", "--browser", "firefox"});
+  EXPECT_EQ(unregistered.exitStatus, 0) << unregistered.errors;
+  EXPECT_FALSE(test::fileExists(manifest)) << "unregister did not take what register wrote";
+
+  ids.back().insert(0, "z");
+  const auto overTheLimit = registerIds(ids);
+  EXPECT_EQ(overTheLimit.exitStatus, 2) << overTheLimit.errors;
+  EXPECT_FALSE(test::fileExists(manifest));
 }
 
 TEST_F(SetupCommand, NamesTheHostInstalledBesideItByDefault) {

@@ -559,6 +559,17 @@ TEST(CommandLine, NamesEachUsageError) {
 }
 
 
+// An id longer than a whole manifest may be is refused as it is read, without echoing it whole.
+TEST(CommandLine, RefusesAnExtensionIdLongerThanAManifestMayBe) {
+  const std::string longest = std::string(kMaxManifestBytes - 2, 'a') + "@z";
+  const ParsedArguments fits = parseArguments({"doctor", "--extension-id", longest});
+  EXPECT_TRUE(fits.invocation) << fits.error.substr(0, 200);
+  const ParsedArguments over = parseArguments({"doctor", "--extension-id", "a" + longest});
+  ASSERT_FALSE(over.invocation);
+  EXPECT_EQ(over.error.rfind("an extension id of 1048577 bytes (\"aaaa", 0), 0u) << over.error.substr(0, 200);
+  EXPECT_LT(over.error.size(), 200u);
+}
+
 // A browser installed as a Snap or Flatpak, under roots of the test's own, with a registration
 // that is otherwise in order.
 TEST(SandboxedBrowsers, AreNamedAndNotCountedReady) {

@@ -184,16 +184,25 @@ int doctor(const Invocation& invocation, const ToolEnvironment& environment, std
   const UserDirectories user = userDirectories(invocation, environment);
   DoctorRequest request;
   for (Browser browser : selectedBrowsers(invocation)) {
-    request.browsers.push_back({browser, directoriesFor(invocation, browser, user)});
+    request.browsers.push_back({browser, directoriesFor(invocation, browser, user), invocation.browser.has_value()});
   }
   request.hostName = invocation.hostName;
   request.expectedIds = invocation.extensionIds;
   request.registerCommand = [&invocation](Browser browser) { return registerCommandFor(invocation, browser); };
   request.probeOnlyRootOnlyPrograms = ::geteuid() == 0;
-  if (currentOperatingSystem() == OperatingSystem::Linux) request.sandboxRoots = systemSandboxRoots(user.home);
+  request.browserSearch = environment.browserSearch;
+  request.browserSearch->home = user.home;
+  if (currentOperatingSystem() == OperatingSystem::Linux) {
+    request.sandboxRoots = systemSandboxRoots(user.home, environment.browserSearch.systemRoot);
+  }
   const DoctorReport report = runDoctor(request);
   out << formatReport(report);
   return report.healthy() ? 0 : 1;
+}
+
+std::string variableOrEmpty(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
 }
 
 }  // namespace
@@ -209,6 +218,12 @@ ToolEnvironment processEnvironment() {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
   if (configHome != nullptr && configHome[0] == '/') environment.configHome = configHome;
   environment.self = currentExecutablePath();
+  if (const char* path = std::getenv("PATH")) environment.browserSearch.path = path;
+  environment.browserSearch.dataHome = variableOrEmpty("XDG_DATA_HOME");
+  environment.browserSearch.dataDirs = variableOrEmpty("XDG_DATA_DIRS");
+  // For tests, which must not find the machine's own browsers in their fixed places.
+  const std::string systemRoot = variableOrEmpty("TESSARK_DOCTOR_SYSTEM_ROOT");
+  if (systemRoot.starts_with('/')) environment.browserSearch.systemRoot = systemRoot;
   return environment;
 }
 

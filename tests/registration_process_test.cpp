@@ -325,6 +325,127 @@ TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
 }
 
 
+// The doctor on a machine of the test's making: browsers are looked for only on its PATH, in its
+// XDG data folders and under a system root of its own, so that this machine's own browsers are
+// not found. Only the per-user places are looked at, which no other test run shares.
+class DoctorOnAMachine : public SetupCommand {
+protected:
+  void SetUp() override { std::filesystem::create_directories(bin_); }
+
+  std::map<std::string, std::optional<std::string>> machine() const {
+    auto environment = handler_.environment();
+    environment["PATH"] = bin_;
+    environment["XDG_DATA_DIRS"] = *environment["XDG_DATA_DIRS"] + ":" + machine_.file("share");
+    environment["TESSARK_DOCTOR_SYSTEM_ROOT"] = machine_.file("root");
+    return environment;
+  }
+
+  // A browser's program, which the doctor only looks at and never starts.
+  void install(const std::string& path) const {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    test::writeFile(path, "#!/bin/sh\nexit 1\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+  }
+
+  test::ProcessResult registerFor(const std::string& browser, const std::string& id) {
+    return run({"register", "--browser", browser, "--extension-id", id, "--host-path", TESSARK_HOST_PATH}, machine());
+  }
+
+  test::ProcessResult doctor(std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments{"doctor", "--user"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return run(arguments, machine());
+  }
+
+  static std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
+    return found;
+  }
+
+  static std::string skipped(const std::string& browser) { return browser + ": not installed; skipped\n"; }
+
+  // As in Doctor: run as root, hosts are started only from a build tree that root alone can change.
+  static bool hostsAreStartedHere() { return ::geteuid() != 0 || !rootOnlyProgram(TESSARK_HOST_PATH).path.empty(); }
+
+  test::TempDir machine_;
+  std::string bin_ = machine_.file("bin");
+  test::RecorderHandler handler_;
+};
+
+TEST_F(DoctorOnAMachine, WithoutBrowsersNamesEachAsSkippedAndFindsNothingToFix) {
+  const auto result = doctor();
+  EXPECT_EQ(result.exitStatus, 1) << result.output;
+  for (const char* browser : {"Chrome", "Chromium", "Microsoft Edge", "Brave", "Vivaldi", "Firefox"}) {
+    EXPECT_NE(result.output.find(skipped(browser)), std::string::npos) << browser << "\n" << result.output;
+  }
+  EXPECT_EQ(count(result.output, "problem:"), 0u) << result.output;
+  EXPECT_EQ(count(result.output, "fix:"), 0u) << result.output;
+  EXPECT_TRUE(result.output.ends_with("Not ready for any browser. No browser was found installed.\n")) << result.output;
+
+  // Asked for by name, a browser is reported in full all the same.
+  const auto asked = doctor({"--browser", "firefox"});
+  EXPECT_EQ(asked.exitStatus, 1);
+  EXPECT_NE(asked.output.find("Firefox: no manifest\n  not found installed\n  problem: no manifest: looked for " +
+                              homeFile(".mozilla/native-messaging-hosts/com.zentravik.tessark.json")),
+            std::string::npos) << asked.output;
+  EXPECT_EQ(count(asked.output, "fix: run: tessark-native-host-setup register --browser firefox"), 1u) << asked.output;
+  EXPECT_EQ(asked.output.find("skipped"), std::string::npos) << asked.output;
+}
+
+TEST_F(DoctorOnAMachine, WithOneBrowserOnThePathReportsThatOneInFull) {
+  install(bin_ + "/chromium");
+  const auto unregistered = doctor();
+  EXPECT_EQ(unregistered.exitStatus, 1);
+  EXPECT_NE(unregistered.output.find("Chromium: no manifest\n  installed: " + bin_ + "/chromium\n  problem: no manifest"),
+            std::string::npos) << unregistered.output;
+  EXPECT_EQ(count(unregistered.output, "problem:"), 1u) << unregistered.output;
+  EXPECT_EQ(count(unregistered.output, "fix: run: tessark-native-host-setup register --browser chromium"), 1u);
+  for (const char* browser : {"Chrome", "Microsoft Edge", "Brave", "Vivaldi", "Firefox"}) {
+    EXPECT_NE(unregistered.output.find(skipped(browser)), std::string::npos) << browser << "\n" << unregistered.output;
+  }
+  EXPECT_TRUE(unregistered.output.ends_with("Not ready for any browser. Installed but not ready: Chromium.\n"))
+      << unregistered.output;
+
+  const auto registered = registerFor("chromium", kChromiumId);
+  ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
+  const auto result = doctor();
+  EXPECT_NE(result.output.find("  installed: " + bin_ + "/chromium\n  ok: the manifest parses\n"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(count(result.output, "skipped\n"), 5u) << result.output;
+  if (!hostsAreStartedHere()) return;
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(count(result.output, "problem:"), 0u) << result.output;
+  EXPECT_TRUE(result.output.ends_with("Ready for Chromium.\n")) << result.output;
+}
+
+// Each way a browser shows itself installed (a Snap too), and a manifest of a browser that is not.
+TEST_F(DoctorOnAMachine, FindsBrowsersByTheirUsualPlacesAndDesktopFilesAndReportsAnyManifest) {
+  install(machine_.file("root/opt/google/chrome/chrome"));
+  std::filesystem::create_directories(machine_.file("share/applications"));
+  test::writeFile(machine_.file("share/applications/firefox-esr.desktop"), "[Desktop Entry]\nType=Application\n");
+  install(machine_.file("root/snap/bin/brave"));
+  const auto registered = registerFor("vivaldi", kChromiumId);
+  ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
+
+  const auto result = doctor();
+  EXPECT_NE(result.output.find("Chrome: no manifest\n  installed: " + machine_.file("root/opt/google/chrome/chrome")),
+            std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Firefox: no manifest\n  installed: " + machine_.file("share/applications/firefox-esr.desktop")),
+            std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Vivaldi: " + *machine()["XDG_CONFIG_HOME"] +
+                               "/vivaldi/NativeMessagingHosts/com.zentravik.tessark.json\n  not found installed\n"),
+            std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Brave: no manifest\n  installed: " + machine_.file("root/snap/bin/brave")),
+            std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("not checked: Brave is installed as a Snap"), std::string::npos) << result.output;
+  for (const char* browser : {"Chromium", "Microsoft Edge"}) {
+    EXPECT_NE(result.output.find(skipped(browser)), std::string::npos) << browser << "\n" << result.output;
+  }
+  EXPECT_NE(result.output.find("Installed but not ready: Chrome, Brave and Firefox.\n"), std::string::npos)
+      << result.output;
+}
+
 // Root acting on another user's home (register --home, or sudo keeping that user's variables):
 // simulated with a home that belongs to the unprivileged uid 65534.
 class AsRootInAnotherUsersHome : public SetupCommand {

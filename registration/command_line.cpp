@@ -94,8 +94,8 @@ const CommandInfo kCommands[] = {
      "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.",
      "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
      "  1  a manifest could not be written, or the host program is unusable\n"
-     "  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids would make a\n"
-     "     manifest larger than unregister and doctor read (1 MiB); nothing is written then\n"},
+     "  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids\n"
+     "     would make a manifest larger than unregister and doctor read (1 MiB); nothing is written then\n"},
     {Command::Unregister, kUnregister, "unregister", "remove manifests that register wrote (other files are left alone)",
      "Removes the manifests that register wrote. A file under the manifest's name that register did not write is "
      "left alone and named.",
@@ -104,7 +104,11 @@ const CommandInfo kCommands[] = {
      "  2  a usage error\n"},
     {Command::Doctor, kDoctor, "doctor", "say, for each browser, what stops it from reaching the host, and the fix",
      "Says, for each browser, whether it finds a manifest, whether that manifest is one browsers accept, whether "
-     "the host it names answers, and whether captures have an application to go to; each problem with its fix.",
+     "the host it names answers, and whether captures have an application to go to; each problem with its fix. "
+     "A browser that is not installed (on Linux: no program of its on PATH or in its usual place, no .desktop "
+     "file, no Snap or Flatpak; on macOS: no application bundle in /Applications or ~/Applications) and has no "
+     "manifest is only named as skipped; --browser NAME reports that browser in full either way. The last line "
+     "names the browsers that are ready and the installed ones that are not.",
      "  0  at least one browser can reach the host, and tessark:// URLs have an application\n"
      "  1  no browser can, or captures have nowhere to go\n"
      "  2  a usage error\n"},

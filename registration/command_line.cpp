@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "registration/identifiers.h"
+#include "registration/manifest_files.h"
 
 namespace tessark::registration {
 
@@ -34,6 +35,11 @@ std::optional<std::string> setBrowser(Invocation& invocation, const std::string&
 }
 
 std::optional<std::string> addExtensionId(Invocation& invocation, const std::string& value) {
+  // No manifest holding it could be read back, and the id itself is not worth echoing whole.
+  if (value.size() > kMaxManifestBytes) {
+    return "an extension id of " + std::to_string(value.size()) + " bytes (\"" + value.substr(0, 40) +
+           "...\") is longer than a whole manifest may be (" + std::to_string(kMaxManifestBytes) + " bytes)";
+  }
   if (!familyOfExtensionId(value)) {
     return "\"" + value + "\" is not an extension id: Chromium-family ids are 32 letters from a to p, "
            "Firefox add-on ids look like name@domain or {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
@@ -88,7 +94,8 @@ const CommandInfo kCommands[] = {
      "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.",
      "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
      "  1  a manifest could not be written, or the host program is unusable\n"
-     "  2  a usage error, or --browser names a browser for which no id of its kind was given\n"},
+     "  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids\n"
+     "     would make a manifest larger than unregister and doctor read (1 MiB); nothing is written then\n"},
     {Command::Unregister, kUnregister, "unregister", "remove manifests that register wrote (other files are left alone)",
      "Removes the manifests that register wrote. A file under the manifest's name that register did not write is "
      "left alone and named.",
@@ -97,7 +104,11 @@ const CommandInfo kCommands[] = {
      "  2  a usage error\n"},
     {Command::Doctor, kDoctor, "doctor", "say, for each browser, what stops it from reaching the host, and the fix",
      "Says, for each browser, whether it finds a manifest, whether that manifest is one browsers accept, whether "
-     "the host it names answers, and whether captures have an application to go to; each problem with its fix.",
+     "the host it names answers, and whether captures have an application to go to; each problem with its fix. "
+     "A browser that is not installed (on Linux: no program of its on PATH or in its usual place, no .desktop "
+     "file, no Snap or Flatpak; on macOS: no application bundle in /Applications or ~/Applications) and has no "
+     "manifest is only named as skipped; --browser NAME reports that browser in full either way. The last line "
+     "names the browsers that are ready and the installed ones that are not.",
      "  0  at least one browser can reach the host, and tessark:// URLs have an application\n"
      "  1  no browser can, or captures have nowhere to go\n"
      "  2  a usage error\n"},
@@ -126,7 +137,7 @@ const std::vector<OptionInfo>& knownOptions() {
        setScope(Scope::User)},
       {"--system", nullptr, kRegister | kUnregister, 0, "the system-wide places (needs root)", setScope(Scope::System)},
       {"--system", nullptr, kDoctor, 0, "only the system-wide places", setScope(Scope::System)},
-      {"--home", "DIR", kEveryCommand, 0, "take the per-user places under DIR instead of the home directory",
+      {"--home", "DIR", kEveryCommand, 0, "take the per-user places under DIR instead of the home directory (not with --system)",
        setText(&Invocation::home)},
       {"--manifest-dir", "DIR", kEveryCommand, 0,
        "exactly this directory, for the one --browser given (for example the NativeMessagingHosts folder of a "
@@ -141,6 +152,8 @@ const std::vector<OptionInfo>& knownOptions() {
 }
 
 constexpr char kHelpFlag[] = "-h,--help";
+constexpr char kEndOfOptions[] = "--";
+constexpr std::string_view kEndOfOptionsDescription = "ends the options; nothing may follow it";
 constexpr std::string_view kHelpDescription = "show this command's options and exit statuses";
 
 // The command line as the library sees it. Options are declared without a variable and with at
@@ -174,7 +187,16 @@ public:
     }
   }
 
-  ParsedArguments parse(const std::vector<std::string>& arguments) {
+  ParsedArguments parse(const std::vector<std::string>& allArguments) {
+    // "--" ends the options, and no command takes anything else, so nothing may follow it. It is
+    // cut off here rather than left to CLI11, which takes a "--" right after an option's value as
+    // the end of that value and goes on reading options after it.
+    const auto endOfOptions = std::find(allArguments.begin(), allArguments.end(), kEndOfOptions);
+    if (endOfOptions != allArguments.end() && endOfOptions + 1 != allArguments.end()) {
+      return failed("\"" + *(endOfOptions + 1) + "\" follows \"--\", which ends the options; the commands take no "
+                    "other arguments");
+    }
+    const std::vector<std::string> arguments(allArguments.begin(), endOfOptions);
     if (arguments.empty()) return failed("no command given");
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as CLI11 takes them
     try {
@@ -262,6 +284,9 @@ std::optional<std::string> checkCombination(const Invocation& invocation) {
     if (!invocation.browser) return "--manifest-dir needs one --browser, whose kind of manifest is written there";
     if (invocation.scope || !invocation.home.empty()) return "--manifest-dir replaces --system, --user and --home";
   }
+  if (invocation.scope == Scope::System && !invocation.home.empty()) {
+    return "--home chooses the per-user places, and --system the system-wide ones: give one of them";
+  }
   if (invocation.command == Command::Register && invocation.extensionIds.empty()) {
     return "register needs the id of the extension the host answers (--extension-id)";
   }
@@ -331,7 +356,8 @@ std::string usage() {
     listed.push_back(info.name);
     text += helpLine(optionLabel(info), info.description);
   }
-  return text + helpLine("--version", "show the version") + "\n" +
+  text += helpLine("--version", "show the version");
+  return text + helpLine(kEndOfOptions, kEndOfOptionsDescription) + "\n" +
          wrapped("Exit status: ", "0 done (for doctor: at least one browser can reach the host), 1 not done or not "
                  "ready, 2 a usage error; help COMMAND says more.", 2);
 }
@@ -348,6 +374,7 @@ std::string commandHelp(Command command) {
     }
   }
   text += helpLine("-h, --help", kHelpDescription);
+  text += helpLine(kEndOfOptions, kEndOfOptionsDescription);
   return text + "\nExit status:\n" + info->exitStatuses;
 }
 

@@ -245,14 +245,17 @@ std::optional<ProbePlan> planProbe(const std::string& program, const FoundManife
   return std::nullopt;
 }
 
-std::string orList(const std::vector<std::string>& items) {
+// "A, B or C", with `conjunction` before the last.
+std::string listed(const std::vector<std::string>& items, std::string_view conjunction) {
   std::string text;
   for (std::size_t index = 0; index < items.size(); ++index) {
-    if (index > 0) text += index + 1 == items.size() ? " or " : ", ";
+    if (index > 0) text += index + 1 == items.size() ? " " + std::string(conjunction) + " " : ", ";
     text += items[index];
   }
   return text;
 }
+
+std::string orList(const std::vector<std::string>& items) { return listed(items, "or"); }
 
 // The first manifest present, as browsers pick it: a broken per-user manifest hides a good
 // system-wide one. Kept as read, so it is judged by the same bytes that decided it was there.
@@ -289,7 +292,7 @@ std::optional<JsonObject> readManifest(const ManifestFile& file, std::vector<Fin
 }
 
 BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& request) {
-  BrowserReport report{browser.browser, {}, {}, false};
+  BrowserReport report{browser.browser, {}, {}, false, {}, false};
   const std::string command = request.registerCommand ? request.registerCommand(browser.browser) : std::string();
   const BrowserFamily family = familyOf(browser.browser);
   const std::optional<FoundManifest> found = findManifest(browser, manifestFileName(request.hostName));
@@ -339,11 +342,29 @@ Finding sandboxFinding(Browser browser, const SandboxedInstall& install) {
           true};
 }
 
-void addSandboxFindings(BrowserReport& report, const DoctorRequest& request) {
-  if (!request.sandboxRoots) return;
+// Where the browser was found installed sandboxed, if it was.
+std::optional<std::string> addSandboxFindings(BrowserReport& report, const DoctorRequest& request) {
+  if (!request.sandboxRoots) return std::nullopt;
+  std::optional<std::string> installedAt;
   for (const SandboxedInstall& install : findSandboxedInstalls(report.browser, *request.sandboxRoots)) {
     report.findings.push_back(sandboxFinding(report.browser, install));
     report.ready = false;
+    if (!installedAt) installedAt = install.location;
+  }
+  return installedAt;
+}
+
+// Whether the browser is installed decides only how much is said about it: one that is not, and
+// has no manifest, has nothing to fix. A manifest is reported either way, since the browser may
+// be installed where it was not looked for, and a stale one is worth knowing about.
+void noteInstallation(BrowserReport& report, const BrowserToCheck& browser, const DoctorRequest& request,
+                      std::optional<std::string> sandboxedAt) {
+  if (!request.browserSearch) return;
+  report.installedAt = findInstalledBrowser(browser.browser, *request.browserSearch);
+  if (!report.installedAt) report.installedAt = std::move(sandboxedAt);
+  if (!report.installedAt && report.manifestPath.empty() && !browser.reportedInFull) {
+    report.findings.clear();
+    report.skipped = true;
   }
 }
 
@@ -388,30 +409,61 @@ bool DoctorReport::healthy() const {
 
 DoctorReport runDoctor(const DoctorRequest& request) {
   DoctorReport report;
+  report.lookedForInstalledBrowsers = request.browserSearch.has_value();
   for (const BrowserToCheck& browser : request.browsers) {
     report.browsers.push_back(checkBrowser(browser, request));
-    addSandboxFindings(report.browsers.back(), request);
+    std::optional<std::string> sandboxedAt = addSandboxFindings(report.browsers.back(), request);
+    noteInstallation(report.browsers.back(), browser, request, std::move(sandboxedAt));
   }
   report.schemeHandler = findSchemeHandler(kCaptureUrlScheme);
   report.schemeFinding = schemeFinding(report.schemeHandler);
   return report;
 }
 
+namespace {
+
+std::string installationLine(const BrowserReport& browser) {
+  if (browser.installedAt) return "  installed: " + printableText(*browser.installedAt) + "\n";
+  return "  not found installed\n";
+}
+
+// The verdict, naming the browsers that are ready and, when installed browsers were looked for,
+// those installed that are not.
+std::string closingLine(const DoctorReport& report) {
+  std::vector<std::string> ready;
+  std::vector<std::string> installedNotReady;
+  bool anyInstalled = false;
+  for (const BrowserReport& browser : report.browsers) {
+    if (browser.ready) ready.emplace_back(displayName(browser.browser));
+    else if (browser.installedAt) installedNotReady.emplace_back(displayName(browser.browser));
+    anyInstalled = anyInstalled || browser.installedAt;
+  }
+  std::string text;
+  if (report.healthy()) text = "Ready for " + listed(ready, "and") + ".";
+  else if (ready.empty()) text = "Not ready for any browser.";
+  else text = "Not ready: captures cannot reach the application. Browsers that reach the host: " + listed(ready, "and") + ".";
+  if (!installedNotReady.empty()) text += " Installed but not ready: " + listed(installedNotReady, "and") + ".";
+  else if (report.lookedForInstalledBrowsers && !anyInstalled) text += " No browser was found installed.";
+  return text + "\n";
+}
+
+}  // namespace
+
 std::string formatReport(const DoctorReport& report) {
   std::string text;
-  std::vector<std::string> ready;
   for (const BrowserReport& browser : report.browsers) {
+    if (browser.skipped) {
+      text += std::string(displayName(browser.browser)) + ": not installed; skipped\n";
+      continue;
+    }
     text += std::string(displayName(browser.browser)) + ": " +
             (browser.manifestPath.empty() ? std::string("no manifest") : printableText(browser.manifestPath)) + "\n";
+    if (report.lookedForInstalledBrowsers) text += installationLine(browser);
     appendFindings(text, browser.findings);
-    if (browser.ready) ready.emplace_back(displayName(browser.browser));
   }
   text += "Desktop:\n";
   appendFindings(text, {report.schemeFinding});
-  if (report.healthy()) text += "Ready for " + orList(ready) + ".\n";
-  else if (ready.empty()) text += "Not ready for any browser.\n";
-  else text += "Not ready: captures cannot reach the application.\n";
-  return text;
+  return text + closingLine(report);
 }
 
 }  // namespace tessark::registration

@@ -10,6 +10,7 @@
 
 #include "common/json_value.h"
 #include "registration/browsers.h"
+#include "registration/installed_browsers.h"
 #include "registration/sandboxed_browsers.h"
 #include "registration/scheme_handler.h"
 
@@ -32,6 +33,7 @@ std::vector<Finding> inspectManifest(BrowserFamily family, const JsonObject& man
 struct BrowserToCheck {
   Browser browser;
   std::vector<std::string> directories;  // searched in this order, as the browser does
+  bool reportedInFull = false;           // asked for by name: reported whether installed or not
 };
 
 struct DoctorRequest {
@@ -48,6 +50,10 @@ struct DoctorRequest {
   // found there is not counted ready, since from outside its sandbox there is no telling whether
   // it reaches the host.
   std::optional<SandboxRoots> sandboxRoots;
+  // Where to look for installed browsers (a Snap or Flatpak found under sandboxRoots counts too).
+  // A browser that is not installed and has no manifest is then only named as skipped. Absent:
+  // not looked for, and every browser is reported in full.
+  std::optional<BrowserSearch> browserSearch;
 };
 
 struct BrowserReport {
@@ -55,10 +61,13 @@ struct BrowserReport {
   std::string manifestPath;  // the manifest the browser would read; empty when there is none
   std::vector<Finding> findings;
   bool ready = false;  // nothing stops this browser from reaching the host
+  std::optional<std::string> installedAt;  // what showed it installed, when looked for
+  bool skipped = false;  // not installed and without a manifest: no findings, only its name
 };
 
 struct DoctorReport {
   std::vector<BrowserReport> browsers;
+  bool lookedForInstalledBrowsers = false;
   SchemeHandler schemeHandler;
   Finding schemeFinding;
 

@@ -34,8 +34,9 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-SandboxRoots systemSandboxRoots(const std::string& home) {
-  return {"/snap/bin", {"/var/lib/flatpak/app", joinPath(home, ".local/share/flatpak/app")}, home};
+SandboxRoots systemSandboxRoots(const std::string& home, const std::string& systemRoot) {
+  return {systemRoot + "/snap/bin", {systemRoot + "/var/lib/flatpak/app", joinPath(home, ".local/share/flatpak/app")},
+          home};
 }
 
 std::vector<SandboxedInstall> findSandboxedInstalls(Browser browser, const SandboxRoots& roots) {

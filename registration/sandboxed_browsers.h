@@ -27,7 +27,8 @@ struct SandboxRoots {
   std::string home;                           // for the browsers' confined folders
 };
 
-SandboxRoots systemSandboxRoots(const std::string& home);
+// `systemRoot` stands for / (empty: / itself), as in BrowserSearch.
+SandboxRoots systemSandboxRoots(const std::string& home, const std::string& systemRoot = {});
 
 // The installs of `browser` as a Snap or Flatpak under `roots`, in that order.
 std::vector<SandboxedInstall> findSandboxedInstalls(Browser browser, const SandboxRoots& roots);

@@ -95,11 +95,17 @@ std::string_view idKind(BrowserFamily family) {
   return family == BrowserFamily::Firefox ? "a Firefox add-on id" : "a Chromium-family extension id";
 }
 
+struct ManifestToWrite {
+  Browser browser;
+  std::optional<std::string> text;  // absent when the registration makes no JSON
+};
+
 // Writes one browser's manifest and says where; false when it could not.
-bool registerBrowser(Browser browser, const std::string& directory, const Invocation& invocation,
-                     const HostRegistration& registration, std::ostream& out, std::ostream& err) {
+bool registerBrowser(const ManifestToWrite& manifest, const std::string& directory, const Invocation& invocation,
+                     std::ostream& out, std::ostream& err) {
+  const Browser browser = manifest.browser;
   const std::string fileName = manifestFileName(invocation.hostName);
-  const std::optional<std::string> text = manifestText(manifestFor(familyOf(browser), registration));
+  const std::optional<std::string>& text = manifest.text;
   const std::optional<std::string> error =
       text ? writeManifestFile(directory, fileName, *text) : std::optional<std::string>("the manifest is not JSON");
   if (error) {
@@ -120,8 +126,8 @@ int registerHost(const Invocation& invocation, const ToolEnvironment& environmen
   }
   const HostRegistration registration{invocation.hostName, program.path, invocation.extensionIds};
   const UserDirectories user = userDirectories(invocation, environment);
-  int status = 0;
-  bool wroteAny = false;
+  // Every manifest is made before any is written, so that ids too large for one write none.
+  std::vector<ManifestToWrite> manifests;
   for (Browser browser : selectedBrowsers(invocation)) {
     if (extensionIdsFor(familyOf(browser), registration).empty()) {
       if (invocation.browser) {
@@ -131,8 +137,21 @@ int registerHost(const Invocation& invocation, const ToolEnvironment& environmen
       out << "Skipped " << displayName(browser) << ": it needs " << idKind(familyOf(browser)) << " (--extension-id)\n";
       continue;
     }
-    const std::string directory = directoriesFor(invocation, browser, user).front();
-    if (registerBrowser(browser, directory, invocation, registration, out, err)) wroteAny = true;
+    manifests.push_back({browser, manifestText(manifestFor(familyOf(browser), registration))});
+    const std::optional<std::string>& text = manifests.back().text;
+    // unregister and doctor take a larger file for something other than a manifest.
+    if (text && text->size() > kMaxManifestBytes) {
+      err << kToolName << ": " << displayName(browser) << ": the manifest would be " << text->size()
+          << " bytes, more than the " << kMaxManifestBytes
+          << " that unregister and doctor read; give fewer or shorter extension ids. Nothing was written.\n";
+      return 2;
+    }
+  }
+  int status = 0;
+  bool wroteAny = false;
+  for (const ManifestToWrite& manifest : manifests) {
+    const std::string directory = directoriesFor(invocation, manifest.browser, user).front();
+    if (registerBrowser(manifest, directory, invocation, out, err)) wroteAny = true;
     else status = 1;
   }
   return wroteAny ? status : 1;
@@ -166,16 +185,25 @@ int doctor(const Invocation& invocation, const ToolEnvironment& environment, std
   const UserDirectories user = userDirectories(invocation, environment);
   DoctorRequest request;
   for (Browser browser : selectedBrowsers(invocation)) {
-    request.browsers.push_back({browser, directoriesFor(invocation, browser, user)});
+    request.browsers.push_back({browser, directoriesFor(invocation, browser, user), invocation.browser.has_value()});
   }
   request.hostName = invocation.hostName;
   request.expectedIds = invocation.extensionIds;
   request.registerCommand = [&invocation](Browser browser) { return registerCommandFor(invocation, browser); };
   request.probeOnlyRootOnlyPrograms = ::geteuid() == 0;
-  if (currentOperatingSystem() == OperatingSystem::Linux) request.sandboxRoots = systemSandboxRoots(user.home);
+  request.browserSearch = environment.browserSearch;
+  request.browserSearch->home = user.home;
+  if (currentOperatingSystem() == OperatingSystem::Linux) {
+    request.sandboxRoots = systemSandboxRoots(user.home, environment.browserSearch.systemRoot);
+  }
   const DoctorReport report = runDoctor(request);
   out << formatReport(report);
   return report.healthy() ? 0 : 1;
+}
+
+std::string variableOrEmpty(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
 }
 
 }  // namespace
@@ -191,6 +219,12 @@ ToolEnvironment processEnvironment() {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
   if (configHome != nullptr && configHome[0] == '/') environment.configHome = configHome;
   environment.self = currentExecutablePath();
+  if (const char* path = std::getenv("PATH")) environment.browserSearch.path = path;
+  environment.browserSearch.dataHome = variableOrEmpty("XDG_DATA_HOME");
+  environment.browserSearch.dataDirs = variableOrEmpty("XDG_DATA_DIRS");
+  // For tests, which must not find the machine's own browsers in their fixed places.
+  const std::string systemRoot = variableOrEmpty("TESSARK_DOCTOR_SYSTEM_ROOT");
+  if (systemRoot.starts_with('/')) environment.browserSearch.systemRoot = systemRoot;
   return environment;
 }
 

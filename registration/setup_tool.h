@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "registration/command_line.h"
+#include "registration/installed_browsers.h"
 
 namespace tessark::registration {
 
@@ -17,6 +18,7 @@ struct ToolEnvironment {
   std::string home;                 // $HOME, or the user database's home
   std::string configHome;           // $XDG_CONFIG_HOME when absolute, else empty
   std::optional<std::string> self;  // this program's absolute path
+  BrowserSearch browserSearch;      // from $PATH and the XDG data folders; its home is set per command
 };
 
 ToolEnvironment processEnvironment();

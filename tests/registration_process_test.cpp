@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "common/json_reader.h"
+#include "registration/host_manifest.h"
+#include "registration/manifest_files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/url_handler.h"
@@ -36,6 +38,16 @@ protected:
   }
 
   std::string homeFile(const std::string& relative) const { return home_.file(relative); }
+
+  // The host copied into this home. Run as root, the doctor starts only a program that root alone
+  // can change, and the build tree may lie anywhere, in a user's home for one.
+  std::string hostCopy() const {
+    const std::string bin = home_.file("bin");
+    ::mkdir(bin.c_str(), 0755);
+    std::filesystem::copy_file(TESSARK_HOST_PATH, bin + "/TessarkNativeHost",
+                               std::filesystem::copy_options::overwrite_existing);
+    return bin + "/TessarkNativeHost";
+  }
 
   std::string program_ = TESSARK_SETUP_PATH;
   test::TempDir home_{test::rootSafeTempParent()};
@@ -114,6 +126,88 @@ TEST_F(SetupCommand, AnswersHelpVersionAndUsageErrorsWithTheirStatuses) {
   }
 }
 
+// "--" ends the options the same way in every command, also right after an option's value, and
+// nothing may follow it; --home and --system contradict each other. Where the old reading went
+// on, the cases are chosen so that it would have failed or written only into the test's home.
+TEST_F(SetupCommand, RefusesAnythingAfterTheEndOfOptionsAndHomeWithSystem) {
+  const std::string missingHost = "/nonexistent/TessarkNativeHost";
+  const std::string afterDashes = "\" follows \"--\", which ends the options";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;  // the start of standard error, after the program's name
+  };
+  const Case cases[] = {
+      {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", TESSARK_HOST_PATH, "--",
+        "--user"}, 2, "\"--user" + afterDashes},
+      {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", missingHost, "--", "--system"},
+       2, "\"--system" + afterDashes},
+      {{"register", "--extension-id", "--", "--system"}, 2, "\"--system" + afterDashes},
+      {{"doctor", "--", "--system"}, 2, "\"--system" + afterDashes},
+      {{"doctor", "--browser=chromium", "--", "stray"}, 2, "\"stray" + afterDashes},
+      {{"unregister", "--browser", "chromium", "--", "--"}, 2, "\"--" + afterDashes},
+      {{"help", "--", "doctor"}, 2, "\"doctor" + afterDashes},
+      {{"--", "doctor"}, 2, "\"doctor" + afterDashes},
+      {{"--version", "--", "x"}, 2, "\"x" + afterDashes},
+      {{"unregister", "--browser", "chromium", "--"}, 0, ""},
+      {{"register", "--browser", "chromium", "--home", home_.path(), "--system", "--extension-id", kChromiumId,
+        "--host-path", missingHost}, 2, "--home chooses the per-user places, and --system the system-wide ones"},
+      {{"doctor", "--system", "--home=" + home_.path()}, 2, "--home chooses the per-user places"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run(c.arguments);
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += " " + argument;
+    EXPECT_EQ(result.exitStatus, c.status) << shown << "\n" << result.errors;
+    const std::string expected = c.errors.empty() ? "" : "tessark-native-host-setup: " + c.errors;
+    EXPECT_EQ(result.errors.rfind(expected, 0), 0u) << shown << ": " << result.errors;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(home_.path())) << "a refused command line wrote something";
+}
+
+// register writes no manifest that unregister and doctor would refuse to read: up to their limit
+// it writes, and unregister removes what it wrote; one byte over, it writes nothing at all.
+TEST_F(SetupCommand, RegistersNoManifestLargerThanItsReadersTake) {
+  const std::string manifest = homeFile(".mozilla/native-messaging-hosts/com.zentravik.tessark.json");
+  // Firefox ids of 110 KiB each, each an argument of its own (the kernel caps one at 128 KiB).
+  const auto longIds = [](std::size_t count) {
+    std::vector<std::string> ids;
+    for (std::size_t index = 0; index < count; ++index) ids.push_back(std::string(110 * 1024, "abcdefghij"[index]) + "@zentravik.com");
+    return ids;
+  };
+  const auto registerIds = [&](const std::vector<std::string>& ids) {
+    std::vector<std::string> arguments{"register", "--host-path", TESSARK_HOST_PATH};
+    for (const std::string& id : ids) arguments.insert(arguments.end(), {"--extension-id", id});
+    return run(arguments);
+  };
+  const auto manifestSize = [](const std::vector<std::string>& ids) {
+    return manifestText(manifestFor(BrowserFamily::Firefox, {kHostName, TESSARK_HOST_PATH, ids}))->size();
+  };
+
+  const auto tooMany = registerIds(longIds(10));
+  EXPECT_EQ(tooMany.exitStatus, 2) << tooMany.errors;
+  EXPECT_NE(tooMany.errors.find("Firefox: the manifest would be "), std::string::npos) << tooMany.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(home_.path())) << "a refused registration wrote something";
+
+  // Nine long ids, and a tenth that brings the manifest to the limit exactly, then one byte more.
+  std::vector<std::string> ids = longIds(9);
+  ids.push_back("@zentravik.com");
+  ASSERT_LT(manifestSize(ids), kMaxManifestBytes);
+  ids.back().insert(0, kMaxManifestBytes - manifestSize(ids), 'z');
+  ASSERT_EQ(manifestSize(ids), kMaxManifestBytes);
+  const auto atTheLimit = registerIds(ids);
+  ASSERT_EQ(atTheLimit.exitStatus, 0) << atTheLimit.errors;
+  EXPECT_EQ(std::filesystem::file_size(manifest), kMaxManifestBytes);
+  const auto unregistered = run({"unregister", "--browser", "firefox"});
+  EXPECT_EQ(unregistered.exitStatus, 0) << unregistered.errors;
+  EXPECT_FALSE(test::fileExists(manifest)) << "unregister did not take what register wrote";
+
+  ids.back().insert(0, "z");
+  const auto overTheLimit = registerIds(ids);
+  EXPECT_EQ(overTheLimit.exitStatus, 2) << overTheLimit.errors;
+  EXPECT_FALSE(test::fileExists(manifest));
+}
+
 TEST_F(SetupCommand, NamesTheHostInstalledBesideItByDefault) {
   // An installed layout: the command and the host side by side in one bin folder.
   test::TempDir prefix;
@@ -136,16 +230,6 @@ protected:
     const auto result = run({"register", "--browser", "chromium", "--manifest-dir", manifestDirectory(),
                              "--extension-id", kChromiumId, "--host-path", hostCopy()});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
-  }
-
-  // The host copied into this home. Run as root, the doctor starts only a program that root alone
-  // can change, and the build tree may lie anywhere, in a user's home for one.
-  std::string hostCopy() const {
-    const std::string bin = home_.file("bin");
-    ::mkdir(bin.c_str(), 0755);
-    std::filesystem::copy_file(TESSARK_HOST_PATH, bin + "/TessarkNativeHost",
-                               std::filesystem::copy_options::overwrite_existing);
-    return bin + "/TessarkNativeHost";
   }
 
   std::string manifestDirectory() const { return home_.file("NativeMessagingHosts"); }
@@ -242,6 +326,123 @@ TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
   }
 }
 
+
+// The doctor on a machine of the test's making: browsers are looked for only on its PATH, in its
+// XDG data folders and under a system root of its own, so that this machine's own browsers are
+// not found. Only the per-user places are looked at, which no other test run shares.
+class DoctorOnAMachine : public SetupCommand {
+protected:
+  void SetUp() override { std::filesystem::create_directories(bin_); }
+
+  std::map<std::string, std::optional<std::string>> machine() const {
+    auto environment = handler_.environment();
+    environment["PATH"] = bin_;
+    environment["XDG_DATA_DIRS"] = *environment["XDG_DATA_DIRS"] + ":" + machine_.file("share");
+    environment["TESSARK_DOCTOR_SYSTEM_ROOT"] = machine_.file("root");
+    return environment;
+  }
+
+  // A browser's program, which the doctor only looks at and never starts.
+  void install(const std::string& path) const {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    test::writeFile(path, "#!/bin/sh\nexit 1\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+  }
+
+  test::ProcessResult registerFor(const std::string& browser, const std::string& id) {
+    return run({"register", "--browser", browser, "--extension-id", id, "--host-path", hostCopy()}, machine());
+  }
+
+  test::ProcessResult doctor(std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments{"doctor", "--user"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return run(arguments, machine());
+  }
+
+  static std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++found;
+    return found;
+  }
+
+  static std::string skipped(const std::string& browser) { return browser + ": not installed; skipped\n"; }
+
+  test::TempDir machine_;
+  std::string bin_ = machine_.file("bin");
+  test::RecorderHandler handler_;
+};
+
+TEST_F(DoctorOnAMachine, WithoutBrowsersNamesEachAsSkippedAndFindsNothingToFix) {
+  const auto result = doctor();
+  EXPECT_EQ(result.exitStatus, 1) << result.output;
+  for (const char* browser : {"Chrome", "Chromium", "Microsoft Edge", "Brave", "Vivaldi", "Firefox"}) {
+    EXPECT_NE(result.output.find(skipped(browser)), std::string::npos) << browser << "\n" << result.output;
+  }
+  EXPECT_EQ(count(result.output, "problem:"), 0u) << result.output;
+  EXPECT_EQ(count(result.output, "fix:"), 0u) << result.output;
+  EXPECT_TRUE(result.output.ends_with("Not ready for any browser. No browser was found installed.\n")) << result.output;
+
+  // Asked for by name, a browser is reported in full all the same.
+  const auto asked = doctor({"--browser", "firefox"});
+  EXPECT_EQ(asked.exitStatus, 1);
+  EXPECT_NE(asked.output.find("Firefox: no manifest\n  not found installed\n  problem: no manifest: looked for " +
+                              homeFile(".mozilla/native-messaging-hosts/com.zentravik.tessark.json")),
+            std::string::npos) << asked.output;
+  EXPECT_EQ(count(asked.output, "fix: run: tessark-native-host-setup register --browser firefox"), 1u) << asked.output;
+  EXPECT_EQ(asked.output.find("skipped"), std::string::npos) << asked.output;
+}
+
+TEST_F(DoctorOnAMachine, WithOneBrowserOnThePathReportsThatOneInFull) {
+  install(bin_ + "/chromium");
+  const auto unregistered = doctor();
+  EXPECT_EQ(unregistered.exitStatus, 1);
+  EXPECT_NE(unregistered.output.find("Chromium: no manifest\n  installed: " + bin_ + "/chromium\n  problem: no manifest"),
+            std::string::npos) << unregistered.output;
+  EXPECT_EQ(count(unregistered.output, "problem:"), 1u) << unregistered.output;
+  EXPECT_EQ(count(unregistered.output, "fix: run: tessark-native-host-setup register --browser chromium"), 1u);
+  for (const char* browser : {"Chrome", "Microsoft Edge", "Brave", "Vivaldi", "Firefox"}) {
+    EXPECT_NE(unregistered.output.find(skipped(browser)), std::string::npos) << browser << "\n" << unregistered.output;
+  }
+  EXPECT_TRUE(unregistered.output.ends_with("Not ready for any browser. Installed but not ready: Chromium.\n"))
+      << unregistered.output;
+
+  const auto registered = registerFor("chromium", kChromiumId);
+  ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
+  const auto result = doctor();
+  EXPECT_NE(result.output.find("  installed: " + bin_ + "/chromium\n  ok: the manifest parses\n"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(count(result.output, "skipped\n"), 5u) << result.output;
+  EXPECT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(count(result.output, "problem:"), 0u) << result.output;
+  EXPECT_TRUE(result.output.ends_with("Ready for Chromium.\n")) << result.output;
+}
+
+// Each way a browser shows itself installed (a Snap too), and a manifest of a browser that is not.
+TEST_F(DoctorOnAMachine, FindsBrowsersByTheirUsualPlacesAndDesktopFilesAndReportsAnyManifest) {
+  install(machine_.file("root/opt/google/chrome/chrome"));
+  std::filesystem::create_directories(machine_.file("share/applications"));
+  test::writeFile(machine_.file("share/applications/firefox-esr.desktop"), "[Desktop Entry]\nType=Application\n");
+  install(machine_.file("root/snap/bin/brave"));
+  const auto registered = registerFor("vivaldi", kChromiumId);
+  ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
+
+  const auto result = doctor();
+  EXPECT_NE(result.output.find("Chrome: no manifest\n  installed: " + machine_.file("root/opt/google/chrome/chrome")),
+            std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Firefox: no manifest\n  installed: " + machine_.file("share/applications/firefox-esr.desktop")),
+            std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Vivaldi: " + *machine()["XDG_CONFIG_HOME"] +
+                               "/vivaldi/NativeMessagingHosts/com.zentravik.tessark.json\n  not found installed\n"),
+            std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Brave: no manifest\n  installed: " + machine_.file("root/snap/bin/brave")),
+            std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("not checked: Brave is installed as a Snap"), std::string::npos) << result.output;
+  for (const char* browser : {"Chromium", "Microsoft Edge"}) {
+    EXPECT_NE(result.output.find(skipped(browser)), std::string::npos) << browser << "\n" << result.output;
+  }
+  EXPECT_NE(result.output.find("Installed but not ready: Chrome, Brave and Firefox.\n"), std::string::npos)
+      << result.output;
+}
 
 // Root acting on another user's home (register --home, or sudo keeping that user's variables):
 // simulated with a home that belongs to the unprivileged uid 65534.

@@ -19,6 +19,7 @@
 #include "registration/doctor.h"
 #include "registration/host_manifest.h"
 #include "registration/identifiers.h"
+#include "registration/installed_browsers.h"
 #include "registration/host_probe.h"
 #include "registration/manifest_files.h"
 #include "registration/printable_text.h"
@@ -539,10 +540,10 @@ TEST(ManifestFilesAsRoot, FollowNoLinkBelowAnotherUsersFolder) {
 TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
   const std::vector<std::string> spaced{"register", "--browser", "firefox", "--extension-id", kFirefoxId,
                                         "--home", "/home/ana", "--name", "com.zentravik.tessark.extension",
-                                        "--host-path", "/opt/t/TessarkExtension", "--system"};
+                                        "--host-path", "/opt/t/TessarkExtension", "--user"};
   const std::vector<std::string> joined{"register", "--browser=firefox", std::string("--extension-id=") + kFirefoxId,
                                         "--home=/home/ana", "--name=com.zentravik.tessark.extension",
-                                        "--host-path=/opt/t/TessarkExtension", "--system"};
+                                        "--host-path=/opt/t/TessarkExtension", "--user"};
   for (const auto& arguments : {spaced, joined}) {
     const ParsedArguments parsed = parseArguments(arguments);
     ASSERT_TRUE(parsed.invocation) << parsed.error;
@@ -553,7 +554,7 @@ TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
     EXPECT_EQ(invocation.home, "/home/ana");
     EXPECT_EQ(invocation.hostName, "com.zentravik.tessark.extension");
     EXPECT_EQ(invocation.hostPath, "/opt/t/TessarkExtension");
-    EXPECT_EQ(invocation.scope, Scope::System);
+    EXPECT_EQ(invocation.scope, Scope::User);
   }
   const ParsedArguments manifestDirectory =
       parseArguments({"doctor", "--browser=chromium", "--manifest-dir=/p/NativeMessagingHosts"});
@@ -629,6 +630,62 @@ TEST(CommandLine, NamesEachUsageError) {
   }
 }
 
+
+// An id longer than a whole manifest may be is refused as it is read, without echoing it whole.
+TEST(CommandLine, RefusesAnExtensionIdLongerThanAManifestMayBe) {
+  const std::string longest = std::string(kMaxManifestBytes - 2, 'a') + "@z";
+  const ParsedArguments fits = parseArguments({"doctor", "--extension-id", longest});
+  EXPECT_TRUE(fits.invocation) << fits.error.substr(0, 200);
+  const ParsedArguments over = parseArguments({"doctor", "--extension-id", "a" + longest});
+  ASSERT_FALSE(over.invocation);
+  EXPECT_EQ(over.error.rfind("an extension id of 1048577 bytes (\"aaaa", 0), 0u) << over.error.substr(0, 200);
+  EXPECT_LT(over.error.size(), 200u);
+}
+
+// On Linux a browser shows itself installed by an executable program of its names on PATH, by
+// one in its fixed place, or by its .desktop file in an XDG data folder; anything else under
+// those names does not count.
+TEST(InstalledBrowsers, AreFoundOnPathInTheirPlacesAndByTheirDesktopFiles) {
+  if (currentOperatingSystem() != OperatingSystem::Linux) GTEST_SKIP() << "macOS looks for application bundles";
+  enum class Made { Program, File, Folder };
+  struct Case {
+    const char* name;
+    std::string made;  // under the test's folder; empty for nothing
+    Made kind;
+    std::optional<Browser> found;
+  };
+  const Case cases[] = {
+      {"nothing", "", Made::File, std::nullopt},
+      {"a program in the second PATH folder", "bin2/google-chrome-stable", Made::Program, Browser::Chrome},
+      {"a program that cannot run", "bin1/firefox", Made::File, std::nullopt},
+      {"a folder under a program's name", "bin1/vivaldi", Made::Folder, std::nullopt},
+      {"a program in a relative PATH folder", "relative/brave-browser", Made::Program, std::nullopt},
+      {"a program in its fixed place", "root/usr/lib/chromium/chromium", Made::Program, Browser::Chromium},
+      {"a .desktop file under the default data home", "home/.local/share/applications/brave-browser.desktop",
+       Made::File, Browser::Brave},
+      {"a .desktop file in a data folder", "share/applications/microsoft-edge.desktop", Made::File, Browser::Edge},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    if (!c.made.empty()) {
+      const std::filesystem::path made = dir.file(c.made);
+      std::filesystem::create_directories(c.kind == Made::Folder ? made : made.parent_path());
+      if (c.kind != Made::Folder) test::writeFile(made, "#!/bin/sh\n");
+      if (c.kind == Made::Program) ::chmod(made.c_str(), 0755);
+    }
+    // The relative folder leads to the test's own from the current folder, as a relative PATH
+    // entry would if it were taken.
+    const std::string relative = std::filesystem::relative(dir.file("relative")).string();
+    ASSERT_FALSE(relative.starts_with('/'));
+    const BrowserSearch search{dir.file("home"), dir.file("bin1") + "::" + relative + ":" + dir.file("bin2"), "",
+                               dir.file("share"), dir.file("root")};
+    for (Browser browser : kAllBrowsers) {
+      const std::optional<std::string> found = findInstalledBrowser(browser, search);
+      if (c.found == browser) EXPECT_EQ(found, dir.file(c.made)) << c.name;
+      else EXPECT_EQ(found, std::nullopt) << c.name << ": " << displayName(browser);
+    }
+  }
+}
 
 // A browser installed as a Snap or Flatpak, under roots of the test's own, with a registration
 // that is otherwise in order.

@@ -127,6 +127,7 @@ void report(int channel, const OpenOutcome& outcome) {
 int runUrlLauncher() {
   const int channel = kLauncherChannelFd;
   if (::fcntl(channel, F_SETFD, FD_CLOEXEC) != 0) return 2;  // started by hand, without a requester
+  ::close(kLauncherProgramFd);
 
   restoreIgnoredSignals();
   keepThreadStacksReasonable();

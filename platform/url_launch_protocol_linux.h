@@ -17,6 +17,9 @@
 namespace tessark::launch {
 
 inline constexpr int kLauncherChannelFd = 3;
+// The requester checks the launcher's file and starts it from the descriptor it checked, which
+// the launcher then finds here and closes: the application must not inherit it.
+inline constexpr int kLauncherProgramFd = 4;
 inline constexpr char kLauncherProgramName[] = "tessark-url-launcher";
 // Where the launcher is installed, from the folder of the program that starts it (bin). The
 // build tree keeps the same layout, so tests find it from the built programs too.

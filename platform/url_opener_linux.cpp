@@ -11,9 +11,11 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/file_paths.h"
@@ -53,29 +55,64 @@ std::optional<std::string> launcherPath() {
   return joinPath(*directory, kLauncherFromProgramDirectory);
 }
 
+// The launcher runs with our rights and hands on every capture URL, so it is checked as the log
+// file is: a regular file (never through a link at its own name) owned by root or by us, that
+// neither group nor others can write. The check is made on the descriptor the launcher is then
+// started from, so the file checked is the file run.
+std::variant<UniqueFd, std::string> openCheckedLauncher(const std::string& path) {
+  UniqueFd program(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!program.valid()) {
+    if (errno == ELOOP) return "refused to start " + path + ": it is a symbolic link";
+    return systemError("couldn't start " + path, errno);
+  }
+  struct stat info {};
+  if (::fstat(program.get(), &info) != 0) return systemError("couldn't examine " + path, errno);
+  if (!S_ISREG(info.st_mode)) return "refused to start " + path + ": it is not a regular file";
+  if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
+    return "refused to start " + path + ": it belongs to user " + std::to_string(info.st_uid) +
+           ", neither root nor us (" + std::to_string(::geteuid()) + ")";
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return "refused to start " + path + ": it is writable by group or others";
+  }
+  return program;
+}
+
+// A copy of `fd` numbered above the descriptors the launcher is given, so that placing one of
+// them cannot overwrite the other before it has been placed.
+UniqueFd aboveLauncherDescriptors(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, kLauncherProgramFd + 1)); }
+
 // Spawned in a session and process group of its own, so the browser ending the host (or its
 // process group) does not end the launch; with its standard streams on /dev/null, nothing but
-// its socket among our descriptors, the default action for every signal (we ignore SIGPIPE and
-// SIGXFSZ, which the application must not inherit) and no signal blocked.
+// its socket and its own program among our descriptors, the default action for every signal (we
+// ignore SIGPIPE and SIGXFSZ, which the application must not inherit) and no signal blocked.
 LauncherStart startLauncher() {
   const std::optional<std::string> path = launcherPath();
   if (!path) return {std::nullopt, "couldn't find the running program's folder, where tessark-url-launcher is looked for"};
+  std::variant<UniqueFd, std::string> checked = openCheckedLauncher(*path);
+  if (auto* refusal = std::get_if<std::string>(&checked)) return {std::nullopt, std::move(*refusal)};
+  const UniqueFd program = aboveLauncherDescriptors(std::get<UniqueFd>(checked).get());
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     return {std::nullopt, systemError("couldn't make a channel to tessark-url-launcher", errno)};
   }
   UniqueFd ours(ends[0]);
-  const UniqueFd theirs(ends[1]);
+  const UniqueFd theirs = aboveLauncherDescriptors(ends[1]);
+  ::close(ends[1]);
+  if (!program.valid() || !theirs.valid()) {
+    return {std::nullopt, systemError("couldn't make a channel to tessark-url-launcher", errno)};
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawnattr_init(&attributes);
   ::posix_spawn_file_actions_adddup2(&actions, theirs.get(), kLauncherChannelFd);
+  ::posix_spawn_file_actions_adddup2(&actions, program.get(), kLauncherProgramFd);
   ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, kLauncherChannelFd + 1);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, kLauncherProgramFd + 1);
   sigset_t allSignals;
   sigset_t noSignals;
   ::sigfillset(&allSignals);
@@ -84,13 +121,15 @@ LauncherStart startLauncher() {
   ::posix_spawnattr_setsigmask(&attributes, &noSignals);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::string program = *path;
-  char* const arguments[] = {program.data(), nullptr};
+  // Run from the descriptor that was checked, as the launcher's own /proc/self/fd shows it.
+  const std::string checkedProgram = "/proc/self/fd/" + std::to_string(kLauncherProgramFd);
+  std::string name = *path;
+  char* const arguments[] = {name.data(), nullptr};
   pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
+  const int error = ::posix_spawn(&pid, checkedProgram.c_str(), &actions, &attributes, arguments, environ);
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
-  if (error != 0) return {std::nullopt, systemError("couldn't start " + program, error)};
+  if (error != 0) return {std::nullopt, systemError("couldn't start " + name, error)};
   return {LauncherProcess{pid, std::move(ours)}, {}};
 }
 

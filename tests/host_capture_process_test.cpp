@@ -217,6 +217,9 @@ TEST_F(HostCapture, HandsOffUnderAStackLimitTooLargeForThreads) {
 // why, the log says it too, and the staged page goes, since no application will come for it.
 class FailedHandOff : public HostCapture {
 protected:
+  // Where the build tree keeps the launcher, from the built host's folder.
+  static constexpr char kLauncherFromBuiltHost[] = "../libexec/tessark/tessark-url-launcher";
+
   void expectFailedHandOff(const test::ProcessResult& result, const std::string& expectedReason) {
     EXPECT_EQ(result.exitStatus, 0);
     const auto frames = test::splitFrames(result.output);
@@ -288,6 +291,31 @@ TEST_F(FailedHandOff, TheLauncherIsMissing) {
 
   expectFailedHandOff(result, "couldn't start " + installation.path() +
                                   "/bin/../libexec/tessark/tessark-url-launcher: No such file or directory");
+}
+
+// The launcher hands on every capture URL with our rights, so one that others could have changed
+// is not run. A copy of the installed layout keeps the shared build tree's launcher untouched.
+TEST_F(FailedHandOff, ALauncherOthersCanChangeIsNotRun) {
+  test::RecorderHandler handler;
+  test::TempDir installation;
+  std::filesystem::create_directories(installation.file("bin"));
+  std::filesystem::create_directories(installation.file("libexec/tessark"));
+  const std::string host = installation.file("bin/TessarkNativeHost");
+  const std::string launcher = installation.file("libexec/tessark/tessark-url-launcher");
+  std::filesystem::copy_file(TESSARK_HOST_PATH, host);
+  std::filesystem::copy_file(std::filesystem::path(TESSARK_HOST_PATH).parent_path() / kLauncherFromBuiltHost, launcher);
+  ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
+
+  const auto working = send(kCaptureWithPage, handler.environment(), host);
+  ASSERT_EQ(working.output, frame(R"({"ok":true})")) << "the copied layout works as it stands";
+  ASSERT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)).size(), 1u);
+  std::filesystem::remove_all(tmp_.file("tessark-chrome"));
+
+  ASSERT_EQ(::chmod(launcher.c_str(), 0775), 0);
+  const auto refused = send(kCaptureWithPage, handler.environment(), host);
+  expectFailedHandOff(refused, "refused to start " + installation.path() +
+                                   "/bin/../libexec/tessark/tessark-url-launcher: it is writable by group or others");
+  EXPECT_EQ(handler.waitForUrls(2, std::chrono::milliseconds(500)).size(), 1u) << "the launcher ran";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/url_opener.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <variant>
@@ -133,24 +135,59 @@ LauncherStart startLauncher() {
   return {LauncherProcess{pid, std::move(ours)}, {}};
 }
 
-// Launchers still running when their requester stopped waiting for them, to be reaped once they
-// end, so a long-lived program collects no zombies. (Detaching them with a second fork would do
-// without this list, but costs every capture a process start.)
+// Launchers still running when their requester stopped waiting for them, reaped as they end, so
+// a long-lived program (the extension's port) collects no zombies, not even until its next
+// capture. One thread watches them all, only while there are any, so stuck launches cost at most
+// that one thread and no descriptors. (Detaching them with a second fork would do without it, but
+// costs every capture a process start; SIGCHLD belongs to the program, not to us.)
 class UnreapedLaunchers {
 public:
   void add(pid_t pid) {
     std::lock_guard lock(mutex_);
     pids_.push_back(pid);
+    if (!watching_) watching_ = startWatching();  // without a thread, the next capture reaps them
   }
 
   void reapFinished() {
     std::lock_guard lock(mutex_);
-    std::erase_if(pids_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+    reapFinishedLocked();
   }
 
 private:
+  // How soon an ended launcher is reaped; the watch wakes only while launchers are stuck.
+  static constexpr std::chrono::milliseconds kWatchInterval{50};
+
+  void reapFinishedLocked() {
+    std::erase_if(pids_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+  }
+
+  bool startWatching() {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
+    ::pthread_attr_setstacksize(&attributes, kCarrierStackBytes);
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool started = ::pthread_create(&thread, &attributes, watch, this) == 0;
+    ::pthread_attr_destroy(&attributes);
+    return started;
+  }
+
+  static void* watch(void* raw) {
+    auto* self = static_cast<UnreapedLaunchers*>(raw);
+    for (;;) {
+      std::this_thread::sleep_for(kWatchInterval);
+      std::lock_guard lock(self->mutex_);
+      self->reapFinishedLocked();
+      if (self->pids_.empty()) {
+        self->watching_ = false;
+        return nullptr;
+      }
+    }
+  }
+
   std::mutex mutex_;
   std::vector<pid_t> pids_;
+  bool watching_ = false;
 };
 
 UnreapedLaunchers& unreapedLaunchers() {

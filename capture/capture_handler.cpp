@@ -167,7 +167,8 @@ std::optional<std::string> handleCapture(const JsonObject& request, const Captur
   // The URL is ASCII, so 120 characters are 120 bytes; long titles and preset lists stay out.
   logLine(environment, "handing off " + captureUrl->substr(0, kHandOffLogUrlLimit));
   const std::optional<OpenOutcome> outcome = openWithoutActivating(
-      *captureUrl, opener, environment.clock != nullptr ? *environment.clock : systemMonotonicClock());
+      *captureUrl, opener, environment.clock != nullptr ? *environment.clock : systemMonotonicClock(),
+      environment.lateOpenFailuresToHostLog);
   // An open still pending at the deadline is no failure: it carries on without us, and the
   // application may still come for the page.
   if (outcome && outcome->failure) return failedOpen(environment, fields, *captureUrl, *outcome->failure);

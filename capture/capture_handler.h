@@ -19,6 +19,8 @@ struct CaptureEnvironment {
   std::function<void(std::string_view line)> log;     // the host's log file; unset in the extension
   UrlOpener* opener = nullptr;                        // null means the system opener
   const MonotonicClock* clock = nullptr;              // null means the system clock
+  // An open that fails only after the wait is logged by the opener in the host's log file.
+  bool lateOpenFailuresToHostLog = false;
 };
 
 inline constexpr char kNoPageUrlError[] = "no page URL in the request";

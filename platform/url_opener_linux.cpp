@@ -303,7 +303,9 @@ public:
       return;
     }
     std::unique_ptr<OpenJob> job(new OpenJob{std::move(*start.process),
-                                             encodeRequestHeader(url.size(), configuration.activates), url,
+                                             encodeRequestHeader(url.size(), configuration.activates,
+                                                                 configuration.lateFailuresToHostLog),
+                                             url,
                                              completion});
     stopReadingWhenAbandoned(*job);
     if (startCarrierThread(job)) return;

@@ -202,6 +202,21 @@ TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanTheWaitStillGetsTheUrl) {
   EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://slow-bus.example"});
 }
 
+// GDBus gives up on a reply after 25 seconds by default, while the bus may give an application
+// it starts two minutes to come up. The launcher waits as long as its own limit: an application
+// taking 30 seconds still gets the URL. Slow by nature: it waits for that application.
+TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanGDBusDefaultTimeoutStillGetsTheUrl) {
+  test::DBusActivatableRecorder handler(30);
+
+  const auto result = send(R"({"action":"capture","url":"https://very-slow-bus.example"})", handler.environment());
+
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(45)),
+            std::vector<std::string>{"tessark://capture?url=https://very-slow-bus.example"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for a late failure, had there been one
+  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://very-slow-bus.example"});
+}
+
 // A stack limit too large for a thread to be given one must not keep the URL from being opened.
 TEST_F(HostCapture, HandsOffUnderAStackLimitTooLargeForThreads) {
   test::RecorderHandler handler;

@@ -42,9 +42,13 @@ cc -O2 -o "$work/minimal_host" bench/minimal_host.c
 c++ -O2 -o "$work/linked_noop" bench/linked_noop.cpp -lsimdjson -Wl,-z,relro -Wl,-z,now
 "$work/gen_frames" "$work" "$body_bytes"
 
-# Empty XDG directories and no session bus: GIO finds no tessark:// handler, so the open fails
-# at once and nothing is launched; the staged page lands in our own temporary directory.
-mkdir -p "$work/tmp" "$work/data" "$work/config" "$work/data-dirs"
+# Private XDG directories and no session bus: GIO finds only a tessark:// handler that starts
+# /bin/true, so the open succeeds at once without a real application (a failed open would fail
+# the capture and remove its page); the staged page lands in our own temporary directory.
+mkdir -p "$work/tmp" "$work/data/applications" "$work/config" "$work/data-dirs"
+printf '[Desktop Entry]\nType=Application\nName=Bench sink\nExec=/bin/true %%u\nMimeType=x-scheme-handler/tessark;\nNoDisplay=true\n' \
+  >"$work/data/applications/bench-sink.desktop"
+printf '[Default Applications]\nx-scheme-handler/tessark=bench-sink.desktop\n' >"$work/config/mimeapps.list"
 export TMPDIR="$work/tmp" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
   XDG_DATA_DIRS="$work/data-dirs" DBUS_SESSION_BUS_ADDRESS=disabled:
 staged="$work/tmp/tessark-chrome"

@@ -3,6 +3,9 @@
 #include "capture/capture_url.h"
 #include "capture/open_without_activating.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace tessark {
 
 namespace {
@@ -12,14 +15,29 @@ const JsonString* textAt(const JsonObject& object, std::string_view key) {
   return value != nullptr ? value->string() : nullptr;
 }
 
+// A size as the request wrote it: integers that fit 64 bits exactly (an unsigned one beyond them
+// saturates, as a double would), true as 1 and false as 0.
+std::optional<ViewportSize> sizeOf(const JsonValue& value) {
+  if (const JsonNumber* number = value.number()) {
+    switch (number->form()) {
+      case JsonNumber::Form::Signed: return ViewportSize(number->signedValue());
+      case JsonNumber::Form::Unsigned:
+        return ViewportSize(static_cast<std::int64_t>(std::min<std::uint64_t>(number->unsignedValue(), INT64_MAX)));
+      case JsonNumber::Form::Floating: return ViewportSize(number->doubleValue());
+    }
+  }
+  if (const bool* flag = value.boolean()) return ViewportSize(*flag ? 1 : 0);
+  return std::nullopt;
+}
+
 // A usable preset has a text name and numeric width and height; anything else is skipped.
 std::optional<CaptureViewport> readViewport(const JsonObject& entry) {
   const JsonString* name = textAt(entry, "name");
   const JsonValue* width = entry.find("width");
   const JsonValue* height = entry.find("height");
   if (name == nullptr || width == nullptr || height == nullptr) return std::nullopt;
-  const std::optional<double> widthValue = width->numberOrBoolean();
-  const std::optional<double> heightValue = height->numberOrBoolean();
+  const std::optional<ViewportSize> widthValue = sizeOf(*width);
+  const std::optional<ViewportSize> heightValue = sizeOf(*height);
   if (!widthValue || !heightValue) return std::nullopt;
   return CaptureViewport{std::string(name->view()), *widthValue, *heightValue};
 }
@@ -54,6 +72,79 @@ void logLine(const CaptureEnvironment& environment, std::string_view line) {
   if (environment.log) environment.log(line);
 }
 
+void replaceAll(std::string& text, std::string_view target) {
+  if (target.empty()) return;
+  const std::string_view standIn = kUrlStandIn;
+  for (std::size_t at = 0; (at = text.find(target, at)) != std::string::npos; at += standIn.size()) {
+    text.replace(at, target.size(), standIn);
+  }
+}
+
+// The length of the well-formed UTF-8 character at the start of `bytes`, or 0 when it is not one
+// (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF, or cut short).
+std::size_t utf8CharacterLength(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;  // the range of the second byte, narrowed where the lead demands
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool isOpenFailure(std::string_view failure) { return failure.starts_with(kOpenFailedLogPrefix); }
+
+std::string reportableOpenFailure(std::string reason, std::string_view captureUrl, std::string_view pageAddress) {
+  // The longer text first: the page address is part of the capture URL.
+  replaceAll(reason, captureUrl);
+  replaceAll(reason, pageAddress);
+  // The reason goes into a JSON reply, which must be UTF-8, and into a one-line log entry.
+  std::string clean;
+  std::string_view rest = reason;
+  while (!rest.empty()) {
+    const std::size_t length = utf8CharacterLength(rest);
+    const std::string_view character = length == 0 ? std::string_view("\xEF\xBF\xBD") : rest.substr(0, length);
+    if (clean.size() + character.size() > kMaxOpenFailureReasonBytes) break;
+    if (character.size() == 1 && (static_cast<unsigned char>(character[0]) < 0x20 || character[0] == 0x7F)) {
+      clean += ' ';
+    } else {
+      clean += character;
+    }
+    rest.remove_prefix(length == 0 ? 1 : length);
+  }
+  return clean;
+}
+
+namespace {
+
+// An open that failed leaves nothing behind: the page staged for it would never be read.
+std::string failedOpen(const CaptureEnvironment& environment, const CaptureFields& fields, const std::string& captureUrl,
+                       const std::string& reason) {
+  const std::string failure = kOpenFailedLogPrefix + reportableOpenFailure(reason, captureUrl, fields.url);
+  logLine(environment, failure);
+  if (fields.htmlFile) removeStagedFile(*fields.htmlFile);
+  return failure;
+}
+
 }  // namespace
 
 std::optional<std::string> handleCapture(const JsonObject& request, const CaptureEnvironment& environment) {
@@ -76,9 +167,11 @@ std::optional<std::string> handleCapture(const JsonObject& request, const Captur
   // The URL is ASCII, so 120 characters are 120 bytes; long titles and preset lists stay out.
   logLine(environment, "handing off " + captureUrl->substr(0, kHandOffLogUrlLimit));
   const std::optional<OpenOutcome> outcome = openWithoutActivating(
-      *captureUrl, opener, environment.clock != nullptr ? *environment.clock : systemMonotonicClock());
-  // An open still pending at the deadline is no failure: it carries on without us.
-  if (outcome && outcome->failure) logLine(environment, kOpenFailedLogPrefix + *outcome->failure);
+      *captureUrl, opener, environment.clock != nullptr ? *environment.clock : systemMonotonicClock(),
+      environment.lateOpenFailuresToHostLog);
+  // An open still pending at the deadline is no failure: it carries on without us, and the
+  // application may still come for the page.
+  if (outcome && outcome->failure) return failedOpen(environment, fields, *captureUrl, *outcome->failure);
   return std::nullopt;
 }
 

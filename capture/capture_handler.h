@@ -19,6 +19,8 @@ struct CaptureEnvironment {
   std::function<void(std::string_view line)> log;     // the host's log file; unset in the extension
   UrlOpener* opener = nullptr;                        // null means the system opener
   const MonotonicClock* clock = nullptr;              // null means the system clock
+  // An open that fails only after the wait is logged by the opener in the host's log file.
+  bool lateOpenFailuresToHostLog = false;
 };
 
 inline constexpr char kNoPageUrlError[] = "no page URL in the request";
@@ -26,13 +28,30 @@ inline constexpr char kCannotBuildUrlError[] = "couldn't build the tessark:// UR
 inline constexpr char kStagingFallbackLogLine[] =
     "couldn't stage the serialized DOM; falling back to a cold load of the URL";
 inline constexpr std::size_t kHandOffLogUrlLimit = 120;
-// Followed by the opener's reason, which never holds the URL itself.
+// Followed by the opener's reason, which never holds the URL itself. Both the log line and the
+// failure text the host replies with start this way.
 inline constexpr char kOpenFailedLogPrefix[] = "couldn't open the capture URL: ";
+// The longest opener reason passed on, in bytes: a line's worth, and far below the reply limit.
+inline constexpr std::size_t kMaxOpenFailureReasonBytes = 512;
+// Stands where a reason named the capture URL or the page address.
+inline constexpr char kUrlStandIn[] = "<the URL>";
 
 // Stages the request's "html", composes the capture URL and opens it without activation.
 // Returns nothing when the capture was handed off, else the failure text the host reports. An
-// open that fails within the wait is logged but still counts as handed off: the page is staged
-// and the browser can do nothing about it. The extension ignores the result.
+// open that the platform reports as failed within the wait fails the capture with
+// kOpenFailedLogPrefix and the reason (no address in it, valid UTF-8, at most
+// kMaxOpenFailureReasonBytes), and the page staged for it is removed, since no application will
+// read it. An open still pending at the deadline is no failure: the application may still come,
+// so its page stays.
 std::optional<std::string> handleCapture(const JsonObject& request, const CaptureEnvironment& environment);
+
+// Whether a failure text handleCapture returned says the platform could not open the capture URL
+// (rather than that the request had nothing to capture).
+bool isOpenFailure(std::string_view failure);
+
+// The opener's reason as it may be logged and replied: every occurrence of `captureUrl` and of
+// `pageAddress` replaced by kUrlStandIn, control characters made spaces, bytes that are not
+// UTF-8 made U+FFFD, and cut on a character boundary at kMaxOpenFailureReasonBytes.
+std::string reportableOpenFailure(std::string reason, std::string_view captureUrl, std::string_view pageAddress);
 
 }  // namespace tessark

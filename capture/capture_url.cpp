@@ -60,6 +60,8 @@ std::int64_t truncateToInt64(double value) {
   return static_cast<std::int64_t>(value);
 }
 
+std::int64_t ViewportSize::truncated() const { return integer_ ? *integer_ : truncateToInt64(floating_); }
+
 std::string percentEncodeQueryValue(std::string_view value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
@@ -92,9 +94,9 @@ std::string viewportEntryText(const CaptureViewport& viewport) {
     }
   }
   text += 'x';
-  text += decimalText(truncateToInt64(viewport.width));
+  text += decimalText(viewport.width.truncated());
   text += 'x';
-  text += decimalText(truncateToInt64(viewport.height));
+  text += decimalText(viewport.height.truncated());
   return text;
 }
 

@@ -8,11 +8,32 @@
 
 namespace tessark {
 
+// A viewport's width or height as the request gave it: an integer literal that fits 64 bits keeps
+// its exact value, anything else is a double. Through a double alone, sizes beyond 2^53 would lose
+// their last digits.
+class ViewportSize {
+public:
+  ViewportSize(int value) : integer_(value) {}
+  ViewportSize(std::int64_t value) : integer_(value) {}
+  ViewportSize(double value) : floating_(value) {}
+
+  // Truncated toward zero to a signed 64-bit integer, saturating as truncateToInt64 does.
+  std::int64_t truncated() const;
+
+  bool isInteger() const { return integer_.has_value(); }
+  std::int64_t integer() const { return integer_.value_or(0); }
+  double floating() const { return floating_; }
+
+private:
+  std::optional<std::int64_t> integer_;
+  double floating_ = 0;
+};
+
 // One usable viewport preset of a capture request.
 struct CaptureViewport {
   std::string name;
-  double width = 0;
-  double height = 0;
+  ViewportSize width = 0;
+  ViewportSize height = 0;
 };
 
 // What a capture URL carries; filled from the request by handleCapture.
@@ -33,8 +54,8 @@ struct CaptureFields {
 // Absent when no URL can be composed (our composer always can; callers still handle it).
 std::optional<std::string> buildCaptureURL(const CaptureFields& fields);
 
-// "name" with "," made a space and "x" made "×", then "x<width>x<height>", the sizes passed
-// through truncateToInt64. The name then holds no "," and no lowercase "x", so a reader can split
+// "name" with "," made a space and "x" made "×", then "x<width>x<height>", the sizes truncated
+// toward zero to 64-bit integers (exact for integers that fit). The name then holds no "," and no lowercase "x", so a reader can split
 // a joined list at "," and each entry at "x" into exactly name, width and height.
 std::string viewportEntryText(const CaptureViewport& viewport);
 

@@ -192,4 +192,6 @@ std::optional<std::string> writeHTMLToTempFile(std::string_view html, const Stag
   return std::nullopt;
 }
 
+void removeStagedFile(const std::string& path) { static_cast<void>(::unlink(path.c_str())); }
+
 }  // namespace tessark

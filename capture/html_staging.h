@@ -34,4 +34,8 @@ std::optional<std::string> writeHTMLToTempFile(std::string_view html, const Stag
                                                const StagingFailureReporter& reportFailure = {},
                                                StagingWrite method = StagingWrite::UnnamedFileWhereOffered);
 
+// Removes a file that writeHTMLToTempFile staged for a capture that then never reached the
+// application: nobody else would ever read or remove it. Silent; a file already gone is fine.
+void removeStagedFile(const std::string& path);
+
 }  // namespace tessark

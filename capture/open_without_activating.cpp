@@ -3,9 +3,10 @@
 namespace tessark {
 
 std::optional<OpenOutcome> openWithoutActivating(const std::string& url, UrlOpener& opener,
-                                                 const MonotonicClock& clock) {
+                                                 const MonotonicClock& clock, bool lateFailuresToHostLog) {
   OpenConfiguration configuration;
   configuration.activates = false;
+  configuration.lateFailuresToHostLog = lateFailuresToHostLog;
 
   // The opener keeps its own handle on the completion, so one that reports after we stopped
   // waiting (when `wait` is gone) still finds it.

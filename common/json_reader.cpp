@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -151,14 +152,26 @@ void adviseHugePagesForDocument(simdjson::dom::document& document, std::size_t c
   adviseHugePages(document.tape.get(), (capacity + 3) * sizeof(std::uint64_t));
 }
 
+// simdjson allocates without throwing and reports a failed allocation as an error code. That is
+// not a text that fails to parse: raised as every other allocation failure is, it reaches the
+// caller's answer for running out of memory instead of passing for a malformed request.
+void throwIfOutOfMemory(simdjson::error_code error) {
+  if (error == simdjson::MEMALLOC) throw std::bad_alloc();
+}
+
+bool allocated(simdjson::error_code error) {
+  throwIfOutOfMemory(error);
+  return error == simdjson::SUCCESS;
+}
+
 // Allocates the parser and its document up front, rather than letting parse() do it, so the
 // document's buffers can be advised before their first touch. The capacity is the one parse()
 // would ask for, so it finds everything in place and allocates nothing more.
 std::shared_ptr<simdjson::dom::parser> parserFor(std::size_t inputSize) {
   const std::size_t capacity = std::max(inputSize, simdjson::dom::MINIMAL_DOCUMENT_CAPACITY);
   auto parser = std::make_shared<simdjson::dom::parser>();
-  if (parser->allocate(capacity, kMaxJsonNestingDepth) != simdjson::SUCCESS) return nullptr;
-  if (parser->doc.allocate(capacity) != simdjson::SUCCESS) return nullptr;
+  if (!allocated(parser->allocate(capacity, kMaxJsonNestingDepth))) return nullptr;
+  if (!allocated(parser->doc.allocate(capacity))) return nullptr;
   adviseHugePagesForDocument(parser->doc, capacity);
   return parser;
 }
@@ -168,6 +181,7 @@ std::optional<JsonValue> parseOnce(const PaddedBuffer& buffer, TopLevel topLevel
   if (!parser) return std::nullopt;
   element root;
   const auto error = parser->parse(buffer.data(), buffer.size(), false).get(root);
+  throwIfOutOfMemory(error);
   if (error == simdjson::NUMBER_ERROR && mayWiden) {
     if (auto widened = widenOversizedIntegers(buffer.view())) return parseOnce(*widened, topLevel, false);
     return std::nullopt;

@@ -16,7 +16,8 @@ enum class TopLevel { ObjectOrArray, AnyValue };
 // Strict RFC 8259 reading: exactly one value with only whitespace around it, valid UTF-8, no
 // unpaired surrogate escapes, nesting at most 512 deep, a repeated key resolved by its last
 // value. Integer literals beyond the 64-bit range read as doubles. Absent when the bytes are
-// not such a text; no reason is given because no caller acts on one.
+// not such a text; no reason is given because no caller acts on one. Running out of memory is
+// not a bad text: it throws std::bad_alloc, as any allocation does.
 //
 // Strings of the result view the parser's storage, which the result keeps alive; the buffer
 // itself can be released once this returns.

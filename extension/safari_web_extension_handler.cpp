@@ -48,7 +48,10 @@ JsonObject SafariWebExtensionHandler::replyTo(const JsonValue& message) const {
   if (action == nullptr) return reply;
 
   if (action->view() == "capture") {
-    handleCapture(*request);  // its outcome never reaches the sender
+    if (std::optional<std::string> failure = handleCapture(*request)) {
+      reply.set("ok", false);
+      reply.set("error", std::move(*failure));
+    }
   } else if (action->view() == "getViewports") {
     if (std::optional<JsonArray> viewports = readViewportsSnapshot()) reply.set("viewports", std::move(*viewports));
   } else {
@@ -57,14 +60,16 @@ JsonObject SafariWebExtensionHandler::replyTo(const JsonValue& message) const {
   return reply;
 }
 
-void SafariWebExtensionHandler::handleCapture(const JsonObject& request) const {
+std::optional<std::string> SafariWebExtensionHandler::handleCapture(const JsonObject& request) const {
   CaptureEnvironment capture;
   capture.staging = StagingLocation{extensionTemporaryDirectory(), kExtensionStagingDirectoryName};
   capture.reportStagingFailure = [this](std::string_view description) { reportStagingFailure(description); };
   capture.opener = environment_.opener;
   capture.clock = environment_.clock;
   // The extension's capture is silent apart from a failed staging write, so no `log` here.
-  (void)tessark::handleCapture(request, capture);
+  std::optional<std::string> failure = tessark::handleCapture(request, capture);
+  if (failure && isOpenFailure(*failure)) return failure;
+  return std::nullopt;
 }
 
 std::optional<JsonArray> SafariWebExtensionHandler::readViewportsSnapshot() const {

@@ -30,8 +30,10 @@ struct HandlerEnvironment {
 // The message is the value under kExtensionMessageKey in the first input item's dictionary.
 // Without one, the request is completed with a bare item; otherwise with an item whose
 // dictionary holds the reply {"ok": true}, plus "viewports" for a "getViewports" that found a
-// usable snapshot. "capture" hands the page off and is acknowledged whatever came of it; any
-// other action text is logged as unknown and acknowledged too.
+// usable snapshot. "capture" hands the page off and is acknowledged, unless the platform said
+// within the wait that it could not open the capture URL: then the reply is {"ok": false,
+// "error": "couldn't open the capture URL: <reason>"}, as the host's, since the page went nowhere
+// and the sender should say so. Any other action text is logged as unknown and acknowledged.
 class SafariWebExtensionHandler final : public ExtensionRequestHandling {
 public:
   SafariWebExtensionHandler() = default;
@@ -43,7 +45,8 @@ public:
 
 private:
   JsonObject replyTo(const JsonValue& message) const;
-  void handleCapture(const JsonObject& request) const;
+  // The failure text of an open that failed; nothing otherwise, a refused request included.
+  std::optional<std::string> handleCapture(const JsonObject& request) const;
   std::optional<JsonArray> readViewportsSnapshot() const;
   void reportStagingFailure(std::string_view description) const;
   void logError(std::string_view text) const;

@@ -26,6 +26,10 @@ inline std::string decimal(double value) {
   return std::to_string(static_cast<long long>(value));
 }
 
+inline std::string decimal(const ViewportSize& size) {
+  return size.isInteger() ? std::to_string(size.integer()) : decimal(size.floating());
+}
+
 inline QueryItems expectedItems(const CaptureFields& fields) {
   QueryItems items{{"url", fields.url}};
   if (fields.title && !fields.title->empty()) items.emplace_back("title", *fields.title);

@@ -1,10 +1,12 @@
 // Arbitrary messages in arbitrary context shapes: every request is completed exactly once, with
-// exactly one item, whose dictionary (when it has one) holds an acknowledgement.
+// exactly one item, whose dictionary (when it has one) holds an acknowledgement, or the failure
+// of an open that the (sometimes refusing) opener reported, and only then.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
 
+#include "capture/capture_handler.h"
 #include "common/json_reader.h"
 #include "extension/safari_web_extension_handler.h"
 #include "fuzz/fuzz_support.h"
@@ -42,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tessark::fuzz::emptyScratchDirectory();
   DiscardingSink sink;
   tessark::fuzz::RecordingOpener opener;
+  if (input.ConsumeBool()) opener.failure = "refused ";
   tessark::extension::HandlerEnvironment environment;
   environment.logSink = &sink;
   environment.opener = &opener;
@@ -55,7 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reply.userInfo) {
     const auto* message = reply.userInfo->find(tessark::kExtensionMessageKey);
     if (reply.userInfo->size() != 1 || message == nullptr || !message->isObject()) std::abort();
-    if (!(*message->object()->find("ok") == tessark::JsonValue(true))) std::abort();
+    const tessark::JsonObject& answer = *message->object();
+    const bool failedOpen = opener.failure && opener.urls.size() == 1;
+    if (!failedOpen) {
+      if (!(*answer.find("ok") == tessark::JsonValue(true))) std::abort();
+    } else {
+      const auto* error = answer.find("error");
+      if (!(*answer.find("ok") == tessark::JsonValue(false)) || answer.size() != 2 || error == nullptr ||
+          error->string() == nullptr || !tessark::isOpenFailure(error->string()->view())) {
+        std::abort();
+      }
+    }
   }
   return 0;
 }

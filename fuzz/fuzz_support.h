@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdlib.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,15 +11,21 @@
 
 namespace tessark::fuzz {
 
-// Records each open and reports completion at once.
+// Records each open and reports completion at once: success, or `failure` followed by the URL
+// it was given, as the desktop's messages sometimes name it.
 class RecordingOpener final : public UrlOpener {
 public:
   void open(const std::string& url, const OpenConfiguration& configuration, OpenCompletion completion) override {
     if (configuration.activates) std::abort();
     urls.push_back(url);
-    completion();
+    if (failure) {
+      completion({*failure + url});
+    } else {
+      completion();
+    }
   }
   std::vector<std::string> urls;
+  std::optional<std::string> failure;
 };
 
 // A private directory for the whole fuzzing process, emptied between inputs. Memory-backed when

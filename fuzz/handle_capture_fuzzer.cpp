@@ -1,7 +1,12 @@
 // Arbitrary request objects through capture handling: never more than one open, a URL with the
-// capture URL's property, and a staged file holding exactly the request's html.
+// capture URL's property, and a staged file holding exactly the request's html. When the opener
+// reports a failure (for every other input), the capture fails with a reason that is UTF-8, short,
+// and names neither the capture URL nor the page, and the staged file is gone.
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <simdjson.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +33,22 @@ std::optional<double> numeric(const JsonValue* value) {
   return std::nullopt;
 }
 
+// Integer literals keep their exact value (an unsigned one past the signed range saturates).
+std::optional<tessark::ViewportSize> size(const JsonValue* value) {
+  if (value == nullptr) return std::nullopt;
+  if (const auto* number = value->number()) {
+    if (number->form() == tessark::JsonNumber::Form::Signed) return tessark::ViewportSize(number->signedValue());
+    if (number->form() == tessark::JsonNumber::Form::Unsigned) {
+      return tessark::ViewportSize(number->unsignedValue() > 9223372036854775807u
+                                       ? std::int64_t{9223372036854775807}
+                                       : static_cast<std::int64_t>(number->unsignedValue()));
+    }
+    return tessark::ViewportSize(number->doubleValue());
+  }
+  if (const bool* flag = value->boolean()) return tessark::ViewportSize(*flag ? 1 : 0);
+  return std::nullopt;
+}
+
 // The fields a request should produce, read apart from the product's own reading.
 tessark::CaptureFields expectedFields(const JsonObject& request, std::optional<std::string> htmlFile) {
   tessark::CaptureFields fields;
@@ -44,8 +65,8 @@ tessark::CaptureFields expectedFields(const JsonObject& request, std::optional<s
       fields.viewports.emplace();
       for (const auto& element : *viewports->array()) {
         const auto* name = textAt(*element.object(), "name");
-        const auto width = numeric(element.object()->find("width"));
-        const auto height = numeric(element.object()->find("height"));
+        const auto width = size(element.object()->find("width"));
+        const auto height = size(element.object()->find("height"));
         if (name != nullptr && width && height) fields.viewports->push_back({std::string(name->view()), *width, *height});
       }
     }
@@ -71,6 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tessark::fuzz::emptyScratchDirectory();
   tessark::fuzz::RecordingOpener opener;
   std::vector<std::string> logLines;
+  // The failure names the page too, and whatever the title holds, to test the reason's cleaning.
+  const bool openFails = size % 2 == 0;
+  const auto* title = textAt(request, "title");
+  const auto* pageUrl = textAt(request, "url");
+  if (openFails) {
+    opener.failure = "refused " + std::string(pageUrl != nullptr ? pageUrl->view() : "") + " \x01" +
+                     std::string(title != nullptr ? title->view().substr(0, 600) : "") + " \xC3 ";
+  }
   tessark::CaptureEnvironment environment;
   environment.staging = {tessark::fuzz::scratchDirectory(), "tessark-chrome"};
   environment.log = [&](std::string_view line) { logLines.emplace_back(line); };
@@ -82,8 +111,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error != std::string("no page URL in the request") || !opener.urls.empty() || !logLines.empty()) std::abort();
     return 0;
   }
-  if (error || opener.urls.size() != 1) std::abort();
+  if (opener.urls.size() != 1) std::abort();
   const std::string& captureUrl = opener.urls.front();
+  if (openFails) {
+    if (!error || !tessark::isOpenFailure(*error)) std::abort();
+    const std::string_view reason = std::string_view(*error).substr(std::strlen(tessark::kOpenFailedLogPrefix));
+    if (reason.size() > tessark::kMaxOpenFailureReasonBytes) std::abort();
+    if (!simdjson::validate_utf8(reason.data(), reason.size())) std::abort();
+    for (char c : reason) {
+      if (static_cast<unsigned char>(c) < 0x20) std::abort();
+    }
+    if (reason.find(captureUrl) != std::string_view::npos) std::abort();
+    const std::string_view page = url->view();
+    // Checked where replacing cannot form the page anew out of stand-ins and cleaned bytes.
+    const bool plainPage = page.size() >= 16 && page.find_first_of("<> ") == std::string_view::npos &&
+                           std::all_of(page.begin(), page.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    if (plainPage && reason.find(page) != std::string_view::npos) std::abort();
+    if (logLines.size() < 2 || logLines.back() != *error) std::abort();
+    if (logLines[logLines.size() - 2] != "handing off " + captureUrl.substr(0, 120)) std::abort();
+    std::error_code ignored;
+    if (!std::filesystem::is_empty(tessark::fuzz::scratchDirectory() + "/tessark-chrome", ignored) && !ignored) {
+      std::abort();  // the staged page must go with the failed open
+    }
+    return 0;
+  }
+  if (error) std::abort();
   if (logLines.empty() || logLines.back() != "handing off " + captureUrl.substr(0, 120)) std::abort();
 
   const auto* html = textAt(request, "html");

@@ -65,6 +65,7 @@ HostEnvironment defaultHostEnvironment() {
   environment.capture.staging = StagingLocation{temporaryDirectory(), kHostStagingDirectoryName};
   environment.log = [](std::string_view line) { log(line); };
   environment.capture.log = environment.log;
+  environment.capture.lateOpenFailuresToHostLog = true;
   return environment;
 }
 

@@ -1,6 +1,7 @@
 #include "launcher/url_launcher.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "host/host_log.h"
 #include "platform/gio_launch_linux.h"
 #include "platform/url_launch_protocol_linux.h"
 
@@ -22,6 +24,12 @@ namespace {
 // a D-Bus-activated application may take a long while to come up, and the URL must reach it
 // anyway. Only a desktop that never answers runs into this.
 constexpr unsigned kLaunchLimitSeconds = 180;
+// A D-Bus-activated application's reply is awaited this long, a little less than the limit, so
+// that a timeout is still reported (and logged) before the limit ends the launcher.
+constexpr std::chrono::milliseconds kApplicationReplyWait = std::chrono::seconds(kLaunchLimitSeconds - 5);
+
+// The host's log line for a failure that came after it stopped waiting.
+constexpr char kLateFailureLogPrefix[] = "couldn't open the capture URL, after the host had stopped waiting: ";
 
 // Threads that GLib starts take the default stack size, which follows the stack limit the
 // launcher was started with; a huge limit would make every one of them fail, and GLib aborts
@@ -83,6 +91,7 @@ bool readExactly(int fd, char* into, std::size_t size) {
 struct Request {
   std::string url;
   bool activates = false;
+  bool lateFailuresToHostLog = false;
 };
 
 // Absent when the requester went away before the whole request was written.
@@ -93,6 +102,7 @@ std::optional<Request> readRequest(int channel) {
   if (!decoded) return std::nullopt;
   Request request;
   request.activates = decoded->activates;
+  request.lateFailuresToHostLog = decoded->lateFailuresToHostLog;
   request.url.resize(decoded->urlBytes);
   if (!readExactly(channel, request.url.data(), request.url.size())) return std::nullopt;
   return request;
@@ -116,10 +126,13 @@ std::string loggableReason(std::string reason, const std::string& url) {
   return reason;
 }
 
-void report(int channel, const OpenOutcome& outcome) {
+// A requester that stopped listening (it gave up waiting, or exited) can no longer log a failure
+// itself: the host's is then written to its log here, under the log's own rules of ownership.
+void report(int channel, const Request& request, const OpenOutcome& outcome) {
   const std::string text = encodeReport(outcome);
   // Nobody may be listening any more: that must end this write, not the launcher.
-  static_cast<void>(::send(channel, text.data(), text.size(), MSG_NOSIGNAL));
+  const bool heard = ::send(channel, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  if (!heard && outcome.failure && request.lateFailuresToHostLog) host::log(kLateFailureLogPrefix + *outcome.failure);
 }
 
 }  // namespace
@@ -127,6 +140,7 @@ void report(int channel, const OpenOutcome& outcome) {
 int runUrlLauncher() {
   const int channel = kLauncherChannelFd;
   if (::fcntl(channel, F_SETFD, FD_CLOEXEC) != 0) return 2;  // started by hand, without a requester
+  ::close(kLauncherProgramFd);
 
   restoreIgnoredSignals();
   keepThreadStacksReasonable();
@@ -135,9 +149,9 @@ int runUrlLauncher() {
   if (!request) return 0;
 
   ::alarm(kLaunchLimitSeconds);  // its default action ends the launcher; children don't inherit it
-  OpenOutcome outcome = gioLaunchDefaultForUri(request->url, request->activates);
+  OpenOutcome outcome = gioLaunchDefaultForUri(request->url, request->activates, kApplicationReplyWait);
   if (outcome.failure) outcome.failure = loggableReason(std::move(*outcome.failure), request->url);
-  report(channel, outcome);
+  report(channel, *request, outcome);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/extension_main.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -18,9 +19,16 @@ inline constexpr char kNoReplyBody[] = "null";
 
 // The request a frame body makes. The body is taken by value so that its buffer, up to 64 MiB,
 // is released once parsed: the parsed message keeps only the storage it needs.
+// A message too large to parse in the memory left is answered as one that could not be read.
 ExtensionContext requestFrom(PaddedBuffer body) {
   ExtensionItem item;
-  if (std::optional<JsonValue> message = parseJson(body, TopLevel::AnyValue)) {
+  std::optional<JsonValue> message;
+  try {
+    message = parseJson(body, TopLevel::AnyValue);
+  } catch (const std::bad_alloc&) {
+    message.reset();
+  }
+  if (message) {
     item.userInfo.emplace();
     item.userInfo->set(kExtensionMessageKey, std::move(*message));
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "platform/open_completion.h"
@@ -13,7 +14,9 @@ bool loadGioForLaunch();
 // Hands `url` to the handler of its scheme as the desktop does (the user's mimeapps.list and
 // .desktop files; over D-Bus for a D-Bus-activatable handler) and blocks until GIO reports.
 // The failure carries GIO's own message. Without `activates` no launch context is made, so the
-// application is given no startup-notification token to take the focus with.
-OpenOutcome gioLaunchDefaultForUri(const std::string& url, bool activates);
+// application is given no startup-notification token to take the focus with, and a
+// D-Bus-activatable handler is called here rather than by GIO, so that its reply is awaited for up
+// to `dbusTimeout` (an application the bus starts on demand can take long to come up).
+OpenOutcome gioLaunchDefaultForUri(const std::string& url, bool activates, std::chrono::milliseconds dbusTimeout);
 
 }  // namespace tessark

@@ -2,7 +2,8 @@
 
 // What a program that opens URLs and tessark-url-launcher say to each other over the socket the
 // launcher finds as descriptor kLauncherChannelFd. The opener sends one request: a fixed header
-// (the URL's length and whether the application may come to the front) and the URL. The launcher
+// (the URL's length, whether the application may come to the front, and whether a failure seen
+// after the opener stopped listening goes to the host's log) and the URL. The launcher
 // answers with one report, "ok" or "failed: " and a reason, and closes. The length comes first so
 // a request cut short by a requester that went away is never mistaken for a shorter URL.
 
@@ -17,6 +18,9 @@
 namespace tessark::launch {
 
 inline constexpr int kLauncherChannelFd = 3;
+// The requester checks the launcher's file and starts it from the descriptor it checked, which
+// the launcher then finds here and closes: the application must not inherit it.
+inline constexpr int kLauncherProgramFd = 4;
 inline constexpr char kLauncherProgramName[] = "tessark-url-launcher";
 // Where the launcher is installed, from the folder of the program that starts it (bin). The
 // build tree keeps the same layout, so tests find it from the built programs too.
@@ -32,23 +36,31 @@ inline constexpr std::size_t kMaxReportBytes = 1024;
 inline constexpr char kReportOk[] = "ok";
 inline constexpr char kReportFailedPrefix[] = "failed: ";
 
-inline std::string encodeRequestHeader(std::uint64_t urlBytes, bool activates) {
+// The flags byte after the length.
+inline constexpr unsigned char kActivatesFlag = 1;
+inline constexpr unsigned char kLateFailuresToHostLogFlag = 2;
+
+inline std::string encodeRequestHeader(std::uint64_t urlBytes, bool activates, bool lateFailuresToHostLog = false) {
   std::string header(kRequestHeaderBytes, '\0');
   std::memcpy(header.data(), &urlBytes, sizeof urlBytes);  // the same machine reads it
-  header[sizeof urlBytes] = activates ? '\1' : '\0';
+  header[sizeof urlBytes] = static_cast<char>((activates ? kActivatesFlag : 0) |
+                                              (lateFailuresToHostLog ? kLateFailuresToHostLogFlag : 0));
   return header;
 }
 
 struct RequestHeader {
   std::uint64_t urlBytes;
   bool activates;
+  bool lateFailuresToHostLog;
 };
 
 inline std::optional<RequestHeader> decodeRequestHeader(std::string_view bytes) {
   if (bytes.size() != kRequestHeaderBytes) return std::nullopt;
   RequestHeader header{};
   std::memcpy(&header.urlBytes, bytes.data(), sizeof header.urlBytes);
-  header.activates = bytes[sizeof header.urlBytes] != '\0';
+  const auto flags = static_cast<unsigned char>(bytes[sizeof header.urlBytes]);
+  header.activates = (flags & kActivatesFlag) != 0;
+  header.lateFailuresToHostLog = (flags & kLateFailuresToHostLogFlag) != 0;
   if (header.urlBytes > kMaxRequestUrlBytes) return std::nullopt;
   return header;
 }

@@ -10,6 +10,10 @@ struct OpenConfiguration {
   // Whether the receiving application may come to the front. The platform default is true;
   // the capture hand-off always turns it off.
   bool activates = true;
+  // Whether a failure that comes only after the caller stopped waiting (or exited) is written to
+  // the host's log file, as the host's own lines are. The host wants it; the extension has no
+  // such file.
+  bool lateFailuresToHostLog = false;
 };
 
 // The system service that hands a URL to the application registered for its scheme.

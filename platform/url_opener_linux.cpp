@@ -1,6 +1,7 @@
 #include "platform/url_opener.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -11,9 +12,12 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/file_paths.h"
@@ -53,29 +57,64 @@ std::optional<std::string> launcherPath() {
   return joinPath(*directory, kLauncherFromProgramDirectory);
 }
 
+// The launcher runs with our rights and hands on every capture URL, so it is checked as the log
+// file is: a regular file (never through a link at its own name) owned by root or by us, that
+// neither group nor others can write. The check is made on the descriptor the launcher is then
+// started from, so the file checked is the file run.
+std::variant<UniqueFd, std::string> openCheckedLauncher(const std::string& path) {
+  UniqueFd program(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!program.valid()) {
+    if (errno == ELOOP) return "refused to start " + path + ": it is a symbolic link";
+    return systemError("couldn't start " + path, errno);
+  }
+  struct stat info {};
+  if (::fstat(program.get(), &info) != 0) return systemError("couldn't examine " + path, errno);
+  if (!S_ISREG(info.st_mode)) return "refused to start " + path + ": it is not a regular file";
+  if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
+    return "refused to start " + path + ": it belongs to user " + std::to_string(info.st_uid) +
+           ", neither root nor us (" + std::to_string(::geteuid()) + ")";
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return "refused to start " + path + ": it is writable by group or others";
+  }
+  return program;
+}
+
+// A copy of `fd` numbered above the descriptors the launcher is given, so that placing one of
+// them cannot overwrite the other before it has been placed.
+UniqueFd aboveLauncherDescriptors(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, kLauncherProgramFd + 1)); }
+
 // Spawned in a session and process group of its own, so the browser ending the host (or its
 // process group) does not end the launch; with its standard streams on /dev/null, nothing but
-// its socket among our descriptors, the default action for every signal (we ignore SIGPIPE and
-// SIGXFSZ, which the application must not inherit) and no signal blocked.
+// its socket and its own program among our descriptors, the default action for every signal (we
+// ignore SIGPIPE and SIGXFSZ, which the application must not inherit) and no signal blocked.
 LauncherStart startLauncher() {
   const std::optional<std::string> path = launcherPath();
   if (!path) return {std::nullopt, "couldn't find the running program's folder, where tessark-url-launcher is looked for"};
+  std::variant<UniqueFd, std::string> checked = openCheckedLauncher(*path);
+  if (auto* refusal = std::get_if<std::string>(&checked)) return {std::nullopt, std::move(*refusal)};
+  const UniqueFd program = aboveLauncherDescriptors(std::get<UniqueFd>(checked).get());
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     return {std::nullopt, systemError("couldn't make a channel to tessark-url-launcher", errno)};
   }
   UniqueFd ours(ends[0]);
-  const UniqueFd theirs(ends[1]);
+  const UniqueFd theirs = aboveLauncherDescriptors(ends[1]);
+  ::close(ends[1]);
+  if (!program.valid() || !theirs.valid()) {
+    return {std::nullopt, systemError("couldn't make a channel to tessark-url-launcher", errno)};
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawnattr_init(&attributes);
   ::posix_spawn_file_actions_adddup2(&actions, theirs.get(), kLauncherChannelFd);
+  ::posix_spawn_file_actions_adddup2(&actions, program.get(), kLauncherProgramFd);
   ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, kLauncherChannelFd + 1);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, kLauncherProgramFd + 1);
   sigset_t allSignals;
   sigset_t noSignals;
   ::sigfillset(&allSignals);
@@ -84,34 +123,71 @@ LauncherStart startLauncher() {
   ::posix_spawnattr_setsigmask(&attributes, &noSignals);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::string program = *path;
-  char* const arguments[] = {program.data(), nullptr};
+  // Run from the descriptor that was checked, as the launcher's own /proc/self/fd shows it.
+  const std::string checkedProgram = "/proc/self/fd/" + std::to_string(kLauncherProgramFd);
+  std::string name = *path;
+  char* const arguments[] = {name.data(), nullptr};
   pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
+  const int error = ::posix_spawn(&pid, checkedProgram.c_str(), &actions, &attributes, arguments, environ);
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
-  if (error != 0) return {std::nullopt, systemError("couldn't start " + program, error)};
+  if (error != 0) return {std::nullopt, systemError("couldn't start " + name, error)};
   return {LauncherProcess{pid, std::move(ours)}, {}};
 }
 
-// Launchers still running when their requester stopped waiting for them, to be reaped once they
-// end, so a long-lived program collects no zombies. (Detaching them with a second fork would do
-// without this list, but costs every capture a process start.)
+// Launchers still running when their requester stopped waiting for them, reaped as they end, so
+// a long-lived program (the extension's port) collects no zombies, not even until its next
+// capture. One thread watches them all, only while there are any, so stuck launches cost at most
+// that one thread and no descriptors. (Detaching them with a second fork would do without it, but
+// costs every capture a process start; SIGCHLD belongs to the program, not to us.)
 class UnreapedLaunchers {
 public:
   void add(pid_t pid) {
     std::lock_guard lock(mutex_);
     pids_.push_back(pid);
+    if (!watching_) watching_ = startWatching();  // without a thread, the next capture reaps them
   }
 
   void reapFinished() {
     std::lock_guard lock(mutex_);
-    std::erase_if(pids_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+    reapFinishedLocked();
   }
 
 private:
+  // How soon an ended launcher is reaped; the watch wakes only while launchers are stuck.
+  static constexpr std::chrono::milliseconds kWatchInterval{50};
+
+  void reapFinishedLocked() {
+    std::erase_if(pids_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+  }
+
+  bool startWatching() {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
+    ::pthread_attr_setstacksize(&attributes, kCarrierStackBytes);
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool started = ::pthread_create(&thread, &attributes, watch, this) == 0;
+    ::pthread_attr_destroy(&attributes);
+    return started;
+  }
+
+  static void* watch(void* raw) {
+    auto* self = static_cast<UnreapedLaunchers*>(raw);
+    for (;;) {
+      std::this_thread::sleep_for(kWatchInterval);
+      std::lock_guard lock(self->mutex_);
+      self->reapFinishedLocked();
+      if (self->pids_.empty()) {
+        self->watching_ = false;
+        return nullptr;
+      }
+    }
+  }
+
   std::mutex mutex_;
   std::vector<pid_t> pids_;
+  bool watching_ = false;
 };
 
 UnreapedLaunchers& unreapedLaunchers() {
@@ -227,7 +303,9 @@ public:
       return;
     }
     std::unique_ptr<OpenJob> job(new OpenJob{std::move(*start.process),
-                                             encodeRequestHeader(url.size(), configuration.activates), url,
+                                             encodeRequestHeader(url.size(), configuration.activates,
+                                                                 configuration.lateFailuresToHostLog),
+                                             url,
                                              completion});
     stopReadingWhenAbandoned(*job);
     if (startCarrierThread(job)) return;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "capture/capture_handler.h"
+#include "capture/open_without_activating.h"
 #include "common/json_reader.h"
 #include "tests/support/temp_dir.h"
 
@@ -137,6 +138,26 @@ TEST_F(HandleCapture, ABadOptionalValueDropsOnlyItsOwnItem) {
   EXPECT_TRUE(stagedFiles().empty());
 }
 
+// The sizes are the request's numbers truncated toward zero to 64-bit integers, so an integer
+// literal that already fits comes through digit for digit, however far beyond 2^53 it lies.
+TEST_F(HandleCapture, ViewportSizesKeepTheExactValueOfLargeIntegers) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"name":"n","width":9007199254740993,"height":1})", "nx9007199254740993x1"},
+      {R"({"name":"n","width":-9007199254740993,"height":9223372036854775807})",
+       "nx-9007199254740993x9223372036854775807"},
+      {R"({"name":"n","width":18446744073709551615,"height":-9223372036854775808})",
+       "nx9223372036854775807x-9223372036854775808"},
+      {R"({"name":"n","width":123456789012345678901234,"height":-1.9})", "nx9223372036854775807x-1"},
+  };
+  for (const auto& [viewport, expected] : cases) {
+    SCOPED_TRACE(viewport);
+    opener_.urls.clear();
+    EXPECT_EQ(capture(R"({"url":"u","viewports":[)" + viewport + "]}"), std::nullopt);
+    ASSERT_EQ(opener_.urls.size(), 1u);
+    EXPECT_EQ(opener_.urls[0], "tessark://capture?url=u&viewports=" + expected);
+  }
+}
+
 TEST_F(HandleCapture, LogsAtMostTheFirst120CharactersOfTheUrl) {
   const std::string prefix = "tessark://capture?url=";
   const std::string fits(120 - prefix.size(), 'a');
@@ -148,13 +169,55 @@ TEST_F(HandleCapture, LogsAtMostTheFirst120CharactersOfTheUrl) {
   EXPECT_EQ(opener_.urls.back(), prefix + fits + "b");
 }
 
-// The page is staged and the browser can do nothing about it, so the capture still succeeds; the
-// log says why the application won't show it.
-TEST_F(HandleCapture, LogsAnOpenThatFailedAndStillSucceeds) {
+// The platform said the URL went nowhere: the capture fails with its reason, the log says so, and
+// the page staged for it goes, since no application will ever read it. Reasons that name the
+// capture URL or the page address (GIO's and the workspace's messages can) name neither.
+TEST_F(HandleCapture, AnOpenThatFailsFailsTheCaptureAndRemovesItsStagedPage) {
+  const std::string page = "https://e.com/private?token=s3cret";
   opener_.failure = "no application handles tessark: URLs";
-  EXPECT_EQ(capture(R"({"url":"https://e.com"})"), std::nullopt);
-  EXPECT_EQ(logLines_, (std::vector<std::string>{"handing off tessark://capture?url=https://e.com",
-                                                 "couldn't open the capture URL: no application handles tessark: URLs"}));
+  const std::optional<std::string> plain = capture(R"({"url":")" + page + R"(","html":"<p>page</p>"})");
+  EXPECT_EQ(plain, "couldn't open the capture URL: no application handles tessark: URLs");
+  EXPECT_TRUE(stagedFiles().empty());
+  EXPECT_EQ(logLines_.back(), *plain);
+
+  const std::string captureUrl = "tessark://capture?url=https://e.com/private?token%3Ds3cret";
+  opener_.failure = "can't open \"" + captureUrl + "\" for " + page + "\n\x01" "caf\xC3\xA9 \xC3(\xFF";
+  logLines_.clear();
+  const std::optional<std::string> named = capture(R"({"url":")" + page + R"("})");
+  EXPECT_EQ(named, "couldn't open the capture URL: can't open \"<the URL>\" for <the URL>  caf\xC3\xA9 \xEF\xBF\xBD(\xEF\xBF\xBD");
+  EXPECT_EQ(logLines_, (std::vector<std::string>{"handing off " + captureUrl, *named}));
+}
+
+TEST_F(HandleCapture, AnOpenFailureReasonIsCutOnACharacterBoundary) {
+  opener_.failure = std::string(kMaxOpenFailureReasonBytes - 1, 'r') + "\xC3\xA9 and more";
+  const std::optional<std::string> failure = capture(R"({"url":"https://e.com"})");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(*failure, kOpenFailedLogPrefix + std::string(kMaxOpenFailureReasonBytes - 1, 'r'));
+}
+
+// An open still pending when the wait runs out may yet reach the application, which will want the
+// page: the capture counts as handed off and the page stays.
+TEST_F(HandleCapture, AnOpenStillPendingAtTheDeadlineSucceedsAndKeepsThePage) {
+  class SilentOpener final : public UrlOpener {
+  public:
+    void open(const std::string&, const OpenConfiguration&, OpenCompletion completion) override {
+      held = std::move(completion);
+    }
+    std::optional<OpenCompletion> held;
+  } silent;
+  class DeadlineAlreadyNear final : public MonotonicClock {
+  public:
+    std::chrono::steady_clock::time_point now() const override {
+      return std::chrono::steady_clock::now() - kOpenCompletionWait;
+    }
+  } clock;
+  environment_.opener = &silent;
+  environment_.clock = &clock;
+  EXPECT_EQ(capture(R"({"url":"https://e.com","html":"<p>page</p>"})"), std::nullopt);
+  EXPECT_EQ(stagedFiles().size(), 1u);
+  ASSERT_TRUE(silent.held);
+  (*silent.held)({"too late to matter"});
+  EXPECT_EQ(stagedFiles().size(), 1u);
 }
 
 // The opener is told early, so its set-up can overlap the staging; a refused request opens nothing.
@@ -172,7 +235,7 @@ TEST_F(HandleCapture, StaysSilentWithoutALog) {
   test::writeFile(stagingDirectory(), "blocks staging");
   std::vector<std::string> reported;
   environment_.reportStagingFailure = [&](std::string_view description) { reported.emplace_back(description); };
-  EXPECT_EQ(capture(R"({"url":"u","html":"<p>"})"), std::nullopt);
+  EXPECT_EQ(capture(R"({"url":"u","html":"<p>"})"), "couldn't open the capture URL: no application");
   EXPECT_EQ(opener_.urls.size(), 1u);
   EXPECT_EQ(reported.size(), 1u);
   EXPECT_TRUE(logLines_.empty());

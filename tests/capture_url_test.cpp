@@ -106,6 +106,9 @@ TEST(CaptureUrl, ViewportEntryText) {
       {{",x,", -0.9, -2.5}, " \xC3\x97 x0x-2"},
       {{"Huge", kHuge, -kHuge}, "Hugex9223372036854775807x-9223372036854775808"},
       {{"Odd", kNaN, kInf}, "Oddx0x9223372036854775807"},
+      // Integers beyond 2^53 that fit 64 bits come through exactly; as doubles they would not.
+      {{"n", std::int64_t{9007199254740993}, 1}, "nx9007199254740993x1"},
+      {{"m", std::int64_t{-9223372036854775807}, INT64_MAX}, "mx-9223372036854775807x9223372036854775807"},
   };
   for (const auto& [viewport, expected] : cases) {
     EXPECT_EQ(viewportEntryText(viewport), expected) << viewport.name;

@@ -69,14 +69,16 @@ private:
   std::vector<LogEntry> entries_;
 };
 
-// Records each open and reports completion at once, as a quick desktop would.
+// Records each open and reports completion at once, as a quick desktop would: success, or
+// `failure`.
 class RecordingOpener final : public UrlOpener {
 public:
   void open(const std::string& url, const OpenConfiguration&, OpenCompletion completion) override {
     urls.push_back(url);
-    completion();
+    completion({failure});
   }
   std::vector<std::string> urls;
+  std::optional<std::string> failure;
 };
 
 JsonValue parsed(std::string_view json) {
@@ -251,6 +253,21 @@ TEST_F(HandlerCapture, BlockedStagingIsLoggedOnceAndTheCaptureGoesOn) {
   EXPECT_GT(logged.front().size(), std::strlen(kStagingFailureLogPrefix)) << "the failure's description is missing";
   ASSERT_EQ(opener.urls.size(), 1u);
   EXPECT_EQ(opener.urls.front().find("htmlFile="), std::string::npos) << opener.urls.front();
+}
+
+// The one capture outcome the sender hears of: the platform said the URL went nowhere. The page
+// staged for it goes too. A capture refused for its request is still acknowledged (above).
+TEST_F(HandlerCapture, AnOpenThatFailsIsRepliedAsAFailureAndLeavesNoStagedPage) {
+  opener.failure = "no application is registered for tessark: URLs";
+
+  const ExtensionItem reply = answer(
+      items({messageItem(R"({"action":"capture","url":"https://example.com","html":"<p>page</p>"})")}));
+
+  EXPECT_EQ(replyText(reply),
+            R"({"ok":false,"error":"couldn't open the capture URL: no application is registered for tessark: URLs"})");
+  EXPECT_EQ(opener.urls.size(), 1u);
+  EXPECT_TRUE(stagedFiles().empty());
+  EXPECT_TRUE(loggedMessages().empty());
 }
 
 // A datagram socket standing in for the syslog daemon.

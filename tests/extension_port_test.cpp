@@ -296,8 +296,9 @@ private:
 
 // Each capture's launch hangs on a bus that never answers, and each reply comes at the end of
 // the wait. What the port used for a capture must be gone by then (or very soon after), or a
-// long-lived port would pile up threads and descriptors, one set per stuck capture. The stuck
-// launchers go on as children of the port; once they end, the next capture reaps them.
+// long-lived port would pile up threads and descriptors, one set per stuck capture: only the one
+// thread that watches the stuck launchers remains while they run. They go on as children of the
+// port, reaped as they end.
 TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
   test::TempDir tmp;
   RegisteredRecorder recorder;
@@ -313,7 +314,7 @@ TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
   // and ended, so give the port that moment.
   const auto settle = [&] {
     const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while ((port.threads() != threads || port.descriptors() != descriptors) &&
+    while ((port.threads() > threads + 1 || port.descriptors() != descriptors) &&
            std::chrono::steady_clock::now() < settled) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -325,7 +326,7 @@ TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
     ASSERT_EQ(port.ask(R"({"action":"capture","url":"https://stuck.example","html":"<p>"})"), R"({"ok":true})");
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(7)) << "the launch was not stuck";
     settle();
-    EXPECT_EQ(port.threads(), threads);
+    EXPECT_LE(port.threads(), threads + 1) << "more than the one watching thread";
     EXPECT_EQ(port.descriptors(), descriptors);
   }
   EXPECT_EQ(bus.connectionsSoFar(), 3) << "one launcher per capture, each stuck on the bus";
@@ -339,6 +340,32 @@ TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
   EXPECT_EQ(port.children(), "") << "launchers left unreaped";
   EXPECT_EQ(port.threads(), threads);
   EXPECT_EQ(port.descriptors(), descriptors);
+}
+
+// A launch the port gave up on is reaped as soon as it ends, not at the port's next capture: a
+// port left idle after a stuck capture holds no zombie, nor the thread that watched for it.
+TEST(ExtensionPort, AStuckLaunchIsReapedAsItEndsWithoutAnotherCapture) {
+  test::TempDir tmp;
+  RegisteredRecorder recorder;
+  test::SilentSessionBus bus;
+  auto environment = recorder.environment();
+  environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+  environment["TMPDIR"] = tmp.path();
+  RunningPort port(environment);
+  ASSERT_EQ(port.ask(R"({"action":"getViewports"})"), R"({"ok":true})");
+  const std::size_t threads = port.threads();
+
+  ASSERT_EQ(port.ask(R"({"action":"capture","url":"https://stuck.example"})"), R"({"ok":true})");
+  ASSERT_NE(port.children(), "") << "the launch should still be stuck on the bus";
+  bus.hangUp();
+  ASSERT_EQ(recorder.waitForUrls(1).size(), 1u);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((port.children() != "" || port.threads() != threads) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(port.children(), "") << "a launcher left unreaped";
+  EXPECT_EQ(port.threads(), threads);
 }
 
 }  // namespace

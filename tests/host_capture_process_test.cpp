@@ -158,23 +158,6 @@ TEST_F(HostCapture, LeavesNoPartialFileWhenKilledWhileStaging) {
   }
 }
 
-TEST_F(HostCapture, ReportsSuccessEvenWhenNoHandlerIsRegistered) {
-  test::RecorderHandler handler;
-  auto environment = handler.environment();
-  test::TempDir empty;
-  const auto result = [&] {
-    test::ProcessOptions options;
-    options.input = frame(R"({"action":"capture","url":"https://e.com"})");
-    options.environment = {{"XDG_DATA_HOME", empty.path()}, {"XDG_CONFIG_HOME", empty.path()},
-                           {"XDG_DATA_DIRS", empty.path()}, {"XDG_CONFIG_DIRS", empty.path()},
-                           {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}, {"TMPDIR", tmp_.path()}};
-    return test::runProcess(TESSARK_HOST_PATH, options);
-  }();
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
-  EXPECT_LT(result.elapsed, std::chrono::seconds(8)) << "the open's failure should end the wait";
-}
-
 TEST_F(HostCapture, TheApplicationOutlivesTheHost) {
   test::RecorderHandler slowHandler(2);
   const auto result = send(R"({"action":"capture","url":"https://slow.example"})", slowHandler);
@@ -219,21 +202,19 @@ TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanTheWaitStillGetsTheUrl) {
   EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://slow-bus.example"});
 }
 
-// A handler started through Exec=%u gets the URL as one argument, which Linux caps at 128 KiB.
-TEST_F(HostCapture, LogsWhyAUrlTooLongToHandOverWasNotOpened) {
-  test::RecorderHandler handler;
-  const std::string page = "https://long.example/" + std::string(140000, 'a');
+// GDBus gives up on a reply after 25 seconds by default, while the bus may give an application
+// it starts two minutes to come up. The launcher waits as long as its own limit: an application
+// taking 30 seconds still gets the URL. Slow by nature: it waits for that application.
+TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanGDBusDefaultTimeoutStillGetsTheUrl) {
+  test::DBusActivatableRecorder handler(30);
 
-  const auto result = send(R"({"action":"capture","url":")" + page + R"("})", handler);
+  const auto result = send(R"({"action":"capture","url":"https://very-slow-bus.example"})", handler.environment());
 
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
-  const std::vector<std::string> messages = newLogMessages();
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0], "handing off " + ("tessark://capture?url=" + page).substr(0, 120));
-  EXPECT_EQ(messages[1].rfind(kOpenFailedLogPrefix, 0), 0u) << messages[1];
-  EXPECT_NE(messages[1].find("Argument list too long"), std::string::npos) << messages[1];
-  EXPECT_EQ(messages[1].find(std::string(200, 'a')), std::string::npos) << "the URL must stay out of the log";
-  EXPECT_TRUE(handler.waitForUrls(1, std::chrono::milliseconds(500)).empty());
+  EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(45)),
+            std::vector<std::string>{"tessark://capture?url=https://very-slow-bus.example"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for a late failure, had there been one
+  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://very-slow-bus.example"});
 }
 
 // A stack limit too large for a thread to be given one must not keep the URL from being opened.
@@ -247,20 +228,109 @@ TEST_F(HostCapture, HandsOffUnderAStackLimitTooLargeForThreads) {
   EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://stack.example"});
 }
 
-TEST_F(HostCapture, LogsThatTheLauncherIsMissing) {
+// A hand-off that the desktop refuses within the wait fails the capture out loud: the reply says
+// why, the log says it too, and the staged page goes, since no application will come for it.
+class FailedHandOff : public HostCapture {
+protected:
+  // Where the build tree keeps the launcher, from the built host's folder.
+  static constexpr char kLauncherFromBuiltHost[] = "../libexec/tessark/tessark-url-launcher";
+
+  void expectFailedHandOff(const test::ProcessResult& result, const std::string& expectedReason) {
+    EXPECT_EQ(result.exitStatus, 0);
+    const auto frames = test::splitFrames(result.output);
+    ASSERT_TRUE(frames && frames->size() == 1u) << result.output;
+    const std::optional<JsonValue> reply = parseJson(frames->front());
+    ASSERT_TRUE(reply && reply->isObject()) << result.output;
+    const JsonValue* ok = reply->object()->find("ok");
+    const JsonValue* error = reply->object()->find("error");
+    ASSERT_TRUE(ok != nullptr && ok->boolean() != nullptr && !*ok->boolean()) << result.output;
+    ASSERT_TRUE(error != nullptr && error->string() != nullptr) << result.output;
+    const std::string failure(error->string()->view());
+    EXPECT_EQ(failure.rfind(kOpenFailedLogPrefix, 0), 0u) << failure;
+    EXPECT_NE(failure.find(expectedReason), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("long.example"), std::string::npos) << "no page address in the reason";
+    EXPECT_EQ(reply->object()->size(), 2u);
+
+    const std::vector<std::string> messages = newLogMessages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].rfind("handing off tessark://capture?url=", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[1], failure);
+    EXPECT_EQ(messages[2], "capture FAILED: " + failure);
+
+    EXPECT_EQ(stagedFiles(), std::vector<std::string>{}) << "the staged page must go";
+  }
+
+  std::vector<std::string> stagedFiles() const {
+    std::vector<std::string> files;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp_.file("tessark-chrome"), ignored)) {
+      files.push_back(entry.path().string());
+    }
+    return files;
+  }
+
+  static constexpr char kCaptureWithPage[] = R"({"action":"capture","url":"https://e.com","html":"<p>page</p>"})";
+};
+
+TEST_F(FailedHandOff, NoApplicationRegistered) {
+  test::TempDir empty;
+  const auto result = send(kCaptureWithPage, {{"XDG_DATA_HOME", empty.path()}, {"XDG_CONFIG_HOME", empty.path()},
+                                              {"XDG_DATA_DIRS", empty.path()}, {"XDG_CONFIG_DIRS", empty.path()},
+                                              {"XDG_CURRENT_DESKTOP", std::nullopt},
+                                              {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}, {"GIO_USE_VFS", "local"}});
+  expectFailedHandOff(result, "");
+  EXPECT_LT(result.elapsed, std::chrono::seconds(8)) << "the open's failure should end the wait";
+}
+
+// A handler started through Exec=%u gets the URL as one argument, which Linux caps at 128 KiB.
+TEST_F(FailedHandOff, AUrlTooLongToHandOver) {
+  test::RecorderHandler handler;
+  const std::string page = "https://long.example/" + std::string(140000, 'a');
+
+  const auto result = send(R"({"action":"capture","url":")" + page + R"(","html":"<p>page</p>"})", handler);
+
+  expectFailedHandOff(result, "Argument list too long");
+  EXPECT_EQ(test::readFile(kHostLogPath).substr(logSizeBefore_).find(std::string(200, 'a')), std::string::npos)
+      << "the URL must stay out of the log";
+  EXPECT_TRUE(handler.waitForUrls(1, std::chrono::milliseconds(500)).empty());
+}
+
+TEST_F(FailedHandOff, TheLauncherIsMissing) {
   test::RecorderHandler handler;
   test::TempDir installation;  // a host without the launcher that belongs beside it
   std::filesystem::create_directory(installation.file("bin"));
   const std::string host = installation.file("bin/TessarkNativeHost");
   std::filesystem::copy_file(TESSARK_HOST_PATH, host);
 
-  const auto result = send(R"({"action":"capture","url":"https://e.com"})", handler.environment(), host);
+  const auto result = send(kCaptureWithPage, handler.environment(), host);
 
-  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
-  EXPECT_EQ(newLogMessages(),
-            (std::vector<std::string>{"handing off tessark://capture?url=https://e.com",
-                                      std::string(kOpenFailedLogPrefix) + "couldn't start " + installation.path() +
-                                          "/bin/../libexec/tessark/tessark-url-launcher: No such file or directory"}));
+  expectFailedHandOff(result, "couldn't start " + installation.path() +
+                                  "/bin/../libexec/tessark/tessark-url-launcher: No such file or directory");
+}
+
+// The launcher hands on every capture URL with our rights, so one that others could have changed
+// is not run. A copy of the installed layout keeps the shared build tree's launcher untouched.
+TEST_F(FailedHandOff, ALauncherOthersCanChangeIsNotRun) {
+  test::RecorderHandler handler;
+  test::TempDir installation;
+  std::filesystem::create_directories(installation.file("bin"));
+  std::filesystem::create_directories(installation.file("libexec/tessark"));
+  const std::string host = installation.file("bin/TessarkNativeHost");
+  const std::string launcher = installation.file("libexec/tessark/tessark-url-launcher");
+  std::filesystem::copy_file(TESSARK_HOST_PATH, host);
+  std::filesystem::copy_file(std::filesystem::path(TESSARK_HOST_PATH).parent_path() / kLauncherFromBuiltHost, launcher);
+  ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
+
+  const auto working = send(kCaptureWithPage, handler.environment(), host);
+  ASSERT_EQ(working.output, frame(R"({"ok":true})")) << "the copied layout works as it stands";
+  ASSERT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)).size(), 1u);
+  std::filesystem::remove_all(tmp_.file("tessark-chrome"));
+
+  ASSERT_EQ(::chmod(launcher.c_str(), 0775), 0);
+  const auto refused = send(kCaptureWithPage, handler.environment(), host);
+  expectFailedHandOff(refused, "refused to start " + installation.path() +
+                                   "/bin/../libexec/tessark/tessark-url-launcher: it is writable by group or others");
+  EXPECT_EQ(handler.waitForUrls(2, std::chrono::milliseconds(500)).size(), 1u) << "the launcher ran";
 }
 
 }  // namespace

@@ -204,6 +204,24 @@ TEST_F(HostProcess, AnswersWhenMemoryRunsOut) {
   EXPECT_EQ(result.output, frame(R"({"ok":false,"error":"out of memory"})"));
 }
 
+// The request arrives whole, but parsing a 20 MiB page takes more address space than is left:
+// the parser says so with an error code rather than an exception, and a valid request must not
+// be answered as a malformed one.
+TEST_F(HostProcess, AnswersOutOfMemoryWhenParsingALargeRequestRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#elif defined(__APPLE__)
+  GTEST_SKIP() << "macOS takes an address-space limit but does not enforce it";
+#endif
+  test::ProcessOptions options;
+  options.input = frame(R"({"action":"capture","url":"https://e.com","html":")" + std::string(20 << 20, 'p') + R"("})");
+  options.addressSpaceLimit = 200000ul * 1024;  // the body fits, the parse (about 300,000 KiB) does not
+  const auto result = test::runProcess(TESSARK_HOST_PATH, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.output, frame(R"({"ok":false,"error":"out of memory"})"));
+  EXPECT_EQ(result.exitStatus, 1) << "no request could be read";
+}
+
 TEST_F(HostProcess, IgnoresTheArgumentsBrowsersPass) {
   test::writeFile(kHostViewportsSnapshotPath, R"([{"name":"Desktop","width":1440,"height":900}])");
   const std::string request = frame(R"({"action":"getViewports"})");

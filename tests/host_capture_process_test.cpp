@@ -16,6 +16,7 @@
 #include "common/json_reader.h"
 #include "host/host_log.h"
 #include "tests/support/frames.h"
+#include "tests/support/host_log_watch.h"
 #include "tests/support/process.h"
 #include "tests/support/silent_bus.h"
 #include "tests/support/temp_dir.h"
@@ -35,7 +36,7 @@ protected:
   // `host` runs with `arguments`: another copy of the host, or a wrapper that starts it.
   test::ProcessResult send(const std::string& request, std::map<std::string, std::optional<std::string>> environment,
                            const std::string& host = TESSARK_HOST_PATH, std::vector<std::string> arguments = {}) {
-    logSizeBefore_ = test::readFile(kHostLogPath).size();
+    log_.restart();
     test::ProcessOptions options;
     options.input = frame(request);
     options.environment = std::move(environment);
@@ -45,28 +46,38 @@ protected:
     return test::runProcess(host, options);
   }
 
-  // The messages of the log entries this run appended.
-  std::vector<std::string> newLogMessages() const {
-    const std::string text = test::readFile(kHostLogPath).substr(logSizeBefore_);
-    std::vector<std::string> messages;
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t end = text.find('\n', start);
-      const std::string line = text.substr(start, end - start);
-      messages.push_back(line.size() > 34 ? line.substr(34) : line);  // after "<timestamp>  [host] "
-      start = end == std::string::npos ? text.size() : end + 1;
+  // A page address on `site` that carries this test's marker, so that the log entries of its
+  // own hand-offs can be told from those of any other host writing the same log meanwhile.
+  std::string page(const std::string& site) const { return site + "/" + marker_; }
+
+  // The log entries of the last request sent, or absent when the host can't write the log for
+  // this user (another user made it); the test then shows as skipped, after its other checks.
+  std::optional<std::vector<std::string>> ownLogMessages() {
+    if (const auto why = test::HostLogWatch::whyNotOurs()) {
+      skipLogChecks(*why);
+      return std::nullopt;
     }
-    return messages;
+    return log_.messages(marker_);
+  }
+
+  void expectLog(const std::vector<std::string>& expected) {
+    if (const auto messages = ownLogMessages()) {
+      EXPECT_EQ(*messages, expected);
+    }
   }
 
   test::TempDir tmp_;
-  std::size_t logSizeBefore_ = 0;
+  const std::string marker_ = test::uniqueMarker();
+  test::HostLogWatch log_;
+
+private:
+  static void skipLogChecks(const std::string& why) { GTEST_SKIP() << "log not checked: " << why; }
 };
 
 TEST_F(HostCapture, HandsTheUrlAndTheStagedDomToTheHandler) {
   test::RecorderHandler handler;
   const std::string html = "<!doctype html>\n<p class=\"a\">caf\xC3\xA9 & \xE2\x9C\x93</p>\t\\";
-  const auto result = send(R"({"action":"capture","url":"https://example.com/path?q=1&r=2#frag","title":"A & B",)"
+  const auto result = send(R"({"action":"capture","url":")" + page("https://example.com") + R"(/path?q=1&r=2#frag","title":"A & B",)"
                            R"("fullPage":true,"scrollY":640.5,"viewports":[{"name":"Max phone","width":430,"height":932},)"
                            R"({"name":"Tablet, landscape","width":1180,"height":820}],)"
                            R"("html":"<!doctype html>\n<p class=\"a\">café & ✓</p>\t\\"})",
@@ -76,26 +87,25 @@ TEST_F(HostCapture, HandsTheUrlAndTheStagedDomToTheHandler) {
 
   const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
   ASSERT_EQ(urls.size(), 1u);
-  const std::regex shape("tessark://capture\\?url=https://example.com/path\\?q%3D1%26r%3D2%23frag&title=A%20%26%20B"
+  const std::regex shape("tessark://capture\\?url=" + page("https://example.com") + "/path\\?q%3D1%26r%3D2%23frag&title=A%20%26%20B"
                          "&fullPage=1&scrollY=640&viewports=Ma%C3%97%20phonex430x932,Tablet%20%20landscapex1180x820"
                          "&htmlFile=(" + tmp_.path() + "/tessark-chrome/[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.html)");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(urls[0], match, shape)) << urls[0];
   EXPECT_EQ(test::readFile(match[1]), html);
 
-  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off " + urls[0].substr(0, 120)});
+  expectLog({"handing off " + urls[0].substr(0, 120)});
 }
 
 TEST_F(HostCapture, GoesOnWithoutTheDomWhenStagingIsBlocked) {
   test::RecorderHandler handler;
   ASSERT_EQ(::symlink("/", tmp_.file("tessark-chrome").c_str()), 0);  // planted by someone else
-  const auto result = send(R"({"action":"capture","url":"https://e.com","html":"<p>"})", handler);
+  const auto result = send(R"({"action":"capture","url":")" + page("https://e.com") + R"(","html":"<p>"})", handler);
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
-  ASSERT_EQ(urls, std::vector<std::string>{"tessark://capture?url=https://e.com"});
-  EXPECT_EQ(newLogMessages(), (std::vector<std::string>{
-                                  "couldn't stage the serialized DOM; falling back to a cold load of the URL",
-                                  "handing off tessark://capture?url=https://e.com"}));
+  ASSERT_EQ(urls, std::vector<std::string>{"tessark://capture?url=" + page("https://e.com")});
+  expectLog({"couldn't stage the serialized DOM; falling back to a cold load of the URL",
+             "handing off tessark://capture?url=" + page("https://e.com")});
 }
 
 // Without $TMPDIR the DOM is staged in the session's private runtime directory, so another
@@ -175,7 +185,7 @@ TEST_F(HostCapture, TheLaunchOutlivesTheHostWhileTheSessionBusHangs) {
   auto environment = handler.environment();
   environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
 
-  const auto result = send(R"({"action":"capture","url":"https://hung.example"})", environment);
+  const auto result = send(R"({"action":"capture","url":")" + page("https://hung.example") + R"("})", environment);
 
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   EXPECT_GE(result.elapsed, std::chrono::seconds(7)) << "the launch should have been stuck on the bus";
@@ -183,9 +193,9 @@ TEST_F(HostCapture, TheLaunchOutlivesTheHostWhileTheSessionBusHangs) {
   EXPECT_TRUE(handler.waitForUrls(1, std::chrono::milliseconds(0)).empty());
   bus.hangUp();
   EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(15)),
-            std::vector<std::string>{"tessark://capture?url=https://hung.example"});
-  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://hung.example"})
-      << "a launch still pending at the deadline is no failure";
+            std::vector<std::string>{"tessark://capture?url=" + page("https://hung.example")});
+  // A launch still pending at the deadline is no failure.
+  expectLog({"handing off tessark://capture?url=" + page("https://hung.example")});
 }
 
 // An application the bus starts on demand may take longer to come up than the host waits. The
@@ -193,13 +203,13 @@ TEST_F(HostCapture, TheLaunchOutlivesTheHostWhileTheSessionBusHangs) {
 TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanTheWaitStillGetsTheUrl) {
   test::DBusActivatableRecorder handler(10);
 
-  const auto result = send(R"({"action":"capture","url":"https://slow-bus.example"})", handler.environment());
+  const auto result = send(R"({"action":"capture","url":")" + page("https://slow-bus.example") + R"("})", handler.environment());
 
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   EXPECT_GE(result.elapsed, std::chrono::seconds(7)) << "the application should not have been up yet";
   EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(15)),
-            std::vector<std::string>{"tessark://capture?url=https://slow-bus.example"});
-  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://slow-bus.example"});
+            std::vector<std::string>{"tessark://capture?url=" + page("https://slow-bus.example")});
+  expectLog({"handing off tessark://capture?url=" + page("https://slow-bus.example")});
 }
 
 // GDBus gives up on a reply after 25 seconds by default, while the bus may give an application
@@ -208,24 +218,24 @@ TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanTheWaitStillGetsTheUrl) {
 TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanGDBusDefaultTimeoutStillGetsTheUrl) {
   test::DBusActivatableRecorder handler(30);
 
-  const auto result = send(R"({"action":"capture","url":"https://very-slow-bus.example"})", handler.environment());
+  const auto result = send(R"({"action":"capture","url":")" + page("https://very-slow-bus.example") + R"("})", handler.environment());
 
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(45)),
-            std::vector<std::string>{"tessark://capture?url=https://very-slow-bus.example"});
+            std::vector<std::string>{"tessark://capture?url=" + page("https://very-slow-bus.example")});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for a late failure, had there been one
-  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://very-slow-bus.example"});
+  expectLog({"handing off tessark://capture?url=" + page("https://very-slow-bus.example")});
 }
 
 // A stack limit too large for a thread to be given one must not keep the URL from being opened.
 TEST_F(HostCapture, HandsOffUnderAStackLimitTooLargeForThreads) {
   test::RecorderHandler handler;
-  const auto result = send(R"({"action":"capture","url":"https://stack.example"})", handler.environment(),
+  const auto result = send(R"({"action":"capture","url":")" + page("https://stack.example") + R"("})", handler.environment(),
                            "/usr/bin/prlimit", {"--stack=10000000000000", TESSARK_HOST_PATH});
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)),
-            std::vector<std::string>{"tessark://capture?url=https://stack.example"});
-  EXPECT_EQ(newLogMessages(), std::vector<std::string>{"handing off tessark://capture?url=https://stack.example"});
+            std::vector<std::string>{"tessark://capture?url=" + page("https://stack.example")});
+  expectLog({"handing off tessark://capture?url=" + page("https://stack.example")});
 }
 
 // A hand-off that the desktop refuses within the wait fails the capture out loud: the reply says
@@ -251,13 +261,15 @@ protected:
     EXPECT_EQ(failure.find("long.example"), std::string::npos) << "no page address in the reason";
     EXPECT_EQ(reply->object()->size(), 2u);
 
-    const std::vector<std::string> messages = newLogMessages();
-    ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[0].rfind("handing off tessark://capture?url=", 0), 0u) << messages[0];
-    EXPECT_EQ(messages[1], failure);
-    EXPECT_EQ(messages[2], "capture FAILED: " + failure);
-
     EXPECT_EQ(stagedFiles(), std::vector<std::string>{}) << "the staged page must go";
+
+    if (const auto messages = ownLogMessages()) {
+      ASSERT_EQ(messages->size(), 3u);
+      EXPECT_EQ((*messages)[0].rfind("handing off tessark://capture?url=", 0), 0u) << (*messages)[0];
+      EXPECT_NE((*messages)[0].find(marker_), std::string::npos) << (*messages)[0];
+      EXPECT_EQ((*messages)[1], failure);
+      EXPECT_EQ((*messages)[2], "capture FAILED: " + failure);
+    }
   }
 
   std::vector<std::string> stagedFiles() const {
@@ -269,12 +281,14 @@ protected:
     return files;
   }
 
-  static constexpr char kCaptureWithPage[] = R"({"action":"capture","url":"https://e.com","html":"<p>page</p>"})";
+  std::string captureWithPage() const {
+    return R"({"action":"capture","url":")" + page("https://e.com") + R"(","html":"<p>page</p>"})";
+  }
 };
 
 TEST_F(FailedHandOff, NoApplicationRegistered) {
   test::TempDir empty;
-  const auto result = send(kCaptureWithPage, {{"XDG_DATA_HOME", empty.path()}, {"XDG_CONFIG_HOME", empty.path()},
+  const auto result = send(captureWithPage(), {{"XDG_DATA_HOME", empty.path()}, {"XDG_CONFIG_HOME", empty.path()},
                                               {"XDG_DATA_DIRS", empty.path()}, {"XDG_CONFIG_DIRS", empty.path()},
                                               {"XDG_CURRENT_DESKTOP", std::nullopt},
                                               {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}, {"GIO_USE_VFS", "local"}});
@@ -285,13 +299,14 @@ TEST_F(FailedHandOff, NoApplicationRegistered) {
 // A handler started through Exec=%u gets the URL as one argument, which Linux caps at 128 KiB.
 TEST_F(FailedHandOff, AUrlTooLongToHandOver) {
   test::RecorderHandler handler;
-  const std::string page = "https://long.example/" + std::string(140000, 'a');
+  const std::string longPage = page("https://long.example") + "/" + std::string(140000, 'a');
 
-  const auto result = send(R"({"action":"capture","url":")" + page + R"(","html":"<p>page</p>"})", handler);
+  const auto result = send(R"({"action":"capture","url":")" + longPage + R"(","html":"<p>page</p>"})", handler);
 
   expectFailedHandOff(result, "Argument list too long");
-  EXPECT_EQ(test::readFile(kHostLogPath).substr(logSizeBefore_).find(std::string(200, 'a')), std::string::npos)
-      << "the URL must stay out of the log";
+  for (const std::string& message : ownLogMessages().value_or(std::vector<std::string>{})) {
+    EXPECT_EQ(message.find(std::string(200, 'a')), std::string::npos) << "the URL must stay out of the log";
+  }
   EXPECT_TRUE(handler.waitForUrls(1, std::chrono::milliseconds(500)).empty());
 }
 
@@ -302,7 +317,7 @@ TEST_F(FailedHandOff, TheLauncherIsMissing) {
   const std::string host = installation.file("bin/TessarkNativeHost");
   std::filesystem::copy_file(TESSARK_HOST_PATH, host);
 
-  const auto result = send(kCaptureWithPage, handler.environment(), host);
+  const auto result = send(captureWithPage(), handler.environment(), host);
 
   expectFailedHandOff(result, "couldn't start " + installation.path() +
                                   "/bin/../libexec/tessark/tessark-url-launcher: No such file or directory");
@@ -321,13 +336,13 @@ TEST_F(FailedHandOff, ALauncherOthersCanChangeIsNotRun) {
   std::filesystem::copy_file(std::filesystem::path(TESSARK_HOST_PATH).parent_path() / kLauncherFromBuiltHost, launcher);
   ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
 
-  const auto working = send(kCaptureWithPage, handler.environment(), host);
+  const auto working = send(captureWithPage(), handler.environment(), host);
   ASSERT_EQ(working.output, frame(R"({"ok":true})")) << "the copied layout works as it stands";
   ASSERT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)).size(), 1u);
   std::filesystem::remove_all(tmp_.file("tessark-chrome"));
 
   ASSERT_EQ(::chmod(launcher.c_str(), 0775), 0);
-  const auto refused = send(kCaptureWithPage, handler.environment(), host);
+  const auto refused = send(captureWithPage(), handler.environment(), host);
   expectFailedHandOff(refused, "refused to start " + installation.path() +
                                    "/bin/../libexec/tessark/tessark-url-launcher: it is writable by group or others");
   EXPECT_EQ(handler.waitForUrls(2, std::chrono::milliseconds(500)).size(), 1u) << "the launcher ran";

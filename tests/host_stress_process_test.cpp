@@ -12,7 +12,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "capture/capture_handler.h"
 #include "capture/viewports_snapshot.h"
 #include "common/json_reader.h"
 #include "common/json_writer.h"
@@ -21,18 +20,12 @@
 #include "tests/support/host_log_watch.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/url_handler.h"
 
 namespace tessark::host {
 namespace {
 
 using test::frame;
-
-// Environment in which no tessark:// handler exists, so opens fail at once and launch nothing.
-std::map<std::string, std::optional<std::string>> isolatedEnvironment(const test::TempDir& tmp) {
-  return {{"TMPDIR", tmp.path()},           {"XDG_DATA_HOME", tmp.path()},
-          {"XDG_CONFIG_HOME", tmp.path()},  {"XDG_DATA_DIRS", tmp.path()},
-          {"XDG_CONFIG_DIRS", tmp.path()},  {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
-}
 
 class HostStress : public ::testing::Test {
 protected:
@@ -49,7 +42,10 @@ protected:
 
   test::ProcessResult run(const std::string& request, test::ProcessOptions options = {}) {
     options.input = frame(request);
-    options.environment = isolatedEnvironment(tmp_);
+    // A desktop whose tessark:// handler takes every URL: a capture it refused would fail,
+    // and its staged page would go.
+    options.environment = handler_.environment();
+    options.environment["TMPDIR"] = tmp_.path();
     options.timeout = std::chrono::seconds(60);
     return test::runProcess(TESSARK_HOST_PATH, options);
   }
@@ -57,6 +53,7 @@ protected:
   std::string stagingDirectory() const { return tmp_.file("tessark-chrome"); }
 
   test::TempDir tmp_;
+  test::RecorderHandler handler_;
   std::string savedSnapshot_;
 };
 
@@ -135,7 +132,6 @@ TEST_F(HostStress, AHundredHostsAtOnceWhileTheSnapshotIsRewritten) {
         EXPECT_EQ(*reply, *parseJson(R"({"ok":true})"));
         expectedLog.insert("handing off tessark://capture?url=https://stress.example/" + std::to_string(i) +
                            "&htmlFile=");
-        expectedLog.insert(kOpenFailedLogPrefix);  // no handler is registered here
         break;
       case 1:
         EXPECT_EQ(*reply, *parseJson(R"({"ok":false,"error":"no page URL in the request"})"));
@@ -160,9 +156,8 @@ TEST_F(HostStress, AHundredHostsAtOnceWhileTheSnapshotIsRewritten) {
   }
 
   // Every entry whole and exactly once. Staged file names are random, so hand-off lines are
-  // compared up to the path; the reason a failed open gives is GIO's, so only its prefix counts.
+  // compared up to the path.
   auto withoutStagedName = [](std::string message) {
-    if (message.starts_with(kOpenFailedLogPrefix)) return std::string(kOpenFailedLogPrefix);
     const auto at = message.find("&htmlFile=");
     return at == std::string::npos ? message : message.substr(0, at + 10);
   };
@@ -182,6 +177,7 @@ TEST_F(HostStress, AHundredHostsAtOnceWhileTheSnapshotIsRewritten) {
   std::set<std::string> expectedContents;
   for (std::size_t i = 0; i < kHosts; i += 4) expectedContents.insert(htmls[i]);
   EXPECT_EQ(stagedContents, expectedContents);
+  EXPECT_EQ(handler_.waitForUrls(kHosts / 4, std::chrono::seconds(30)).size(), kHosts / 4);
 }
 
 TEST_F(HostStress, EndsQuietlyWhenTheReaderHasGone) {

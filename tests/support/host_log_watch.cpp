@@ -1,5 +1,7 @@
 #include "tests/support/host_log_watch.h"
 
+#include <atomic>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,12 @@ constexpr std::size_t kEntryPrefixLength = 34;
 constexpr std::string_view kHandOffPrefix = "handing off ";
 
 }  // namespace
+
+std::string uniqueMarker() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  return "run-" + std::to_string(::getpid()) + "-" + std::to_string(random()) + "-" + std::to_string(counter++);
+}
 
 void HostLogWatch::restart() { sizeBefore_ = readFile(host::kHostLogPath).size(); }
 

@@ -11,6 +11,10 @@ namespace tessark::test {
 // The host's log as one test sees it. Its path is fixed, so other hosts (a browser's, an
 // installed one) may append to it while a test runs: a test looks only at what was appended
 // since it began, and of the hand-off entries only at those whose URL carries its own marker.
+// A word no other run uses, for a test to put in its page addresses: letters, digits and
+// hyphens only, which the capture URL carries as they are.
+std::string uniqueMarker();
+
 class HostLogWatch {
 public:
   HostLogWatch() { restart(); }

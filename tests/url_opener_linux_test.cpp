@@ -55,9 +55,12 @@ public:
     ::mkdir(temp_.file("config").c_str(), 0700);
     if (!registered) return;
     ::mkdir(temp_.file("data/applications").c_str(), 0700);
-    writeFile(temp_.file("recorder.sh"), "#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/$$/status > " + signals() +
-                                             "\nprintf '%s' \"$1\" > " + recording() + ".part && mv " +
-                                             recording() + ".part " + recording() + "\n");
+    // The shell reads its own status with builtins only: while it starts a command (grep, say)
+    // it blocks every signal for a moment, which a child reading its status could catch.
+    writeFile(temp_.file("recorder.sh"),
+              "#!/bin/sh\nwhile IFS= read -r line; do case \"$line\" in SigBlk:*|SigIgn:*) printf '%s\\n' \"$line\" ;; "
+              "esac; done < /proc/$$/status > " + signals() + "\nprintf '%s' \"$1\" > " + recording() + ".part && mv " +
+              recording() + ".part " + recording() + "\n");
     ::chmod(temp_.file("recorder.sh").c_str(), 0700);
     writeFile(temp_.file("data/applications/recorder.desktop"),
               "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"

@@ -22,8 +22,9 @@ public:
   // Looks only at what is appended from now on.
   void restart();
 
-  // The messages appended since restart(), each without its timestamp and separator. A
-  // "handing off" entry is kept only when it contains `marker`; with an empty marker, none is.
+  // The messages appended since restart() that belong to this test's requests, each without
+  // its timestamp and separator: a "handing off" entry only when it contains `marker` (with an
+  // empty marker, none), and a failed staging or open only beside a hand-off of ours.
   std::vector<std::string> messages(std::string_view marker = {}) const;
 
   // Why the host can't write the log for this user, if it can't: the host appends only to a

@@ -81,7 +81,8 @@ void SafariWebExtensionHandler::logError(std::string_view text) const {
 }
 
 std::string SafariWebExtensionHandler::extensionTemporaryDirectory() const {
-  // No sandbox container here: the extension shares the user's temporary directory.
+  // On macOS the extension is sandboxed, so this lies in its own container; on Linux it is the
+  // user's temporary directory.
   return environment_.temporaryDirectory.empty() ? temporaryDirectory() : environment_.temporaryDirectory;
 }
 

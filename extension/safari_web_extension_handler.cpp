@@ -8,7 +8,7 @@
 #include "capture/viewports_snapshot.h"
 #include "common/file_paths.h"
 #include "extension/extension_log.h"
-#include "platform/temporary_directory.h"
+#include "platform/extension_data_directory.h"
 
 namespace tessark::extension {
 
@@ -81,9 +81,12 @@ void SafariWebExtensionHandler::logError(std::string_view text) const {
 }
 
 std::string SafariWebExtensionHandler::extensionTemporaryDirectory() const {
-  // On macOS the extension is sandboxed, so this lies in its own container; on Linux it is the
-  // user's temporary directory.
-  return environment_.temporaryDirectory.empty() ? temporaryDirectory() : environment_.temporaryDirectory;
+  // On macOS the extension is sandboxed: this is its own container, or the app group's when the
+  // bundle names one. On Linux it is the user's temporary directory.
+  if (!environment_.temporaryDirectory.empty()) return environment_.temporaryDirectory;
+  return extensionDataDirectory([this](std::string_view reason) {
+    logError(std::string(kAppGroupFallbackLogPrefix).append(reason));
+  });
 }
 
 }  // namespace tessark::extension

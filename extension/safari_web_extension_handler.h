@@ -15,13 +15,14 @@ namespace tessark::extension {
 inline constexpr char kExtensionStagingDirectoryName[] = "tessark-capture";
 inline constexpr char kUnknownActionLogPrefix[] = "Unknown action: ";
 inline constexpr char kStagingFailureLogPrefix[] = "HTML temp-file write failed: ";
+inline constexpr char kAppGroupFallbackLogPrefix[] = "App group container unavailable, using the extension's own: ";
 
 // The system services the handler reaches. The defaults are the real ones; tests swap them.
 struct HandlerEnvironment {
   UnifiedLogSink* logSink = nullptr;      // null: the system's unified log
   UrlOpener* opener = nullptr;            // null: the desktop's URL opener
   const MonotonicClock* clock = nullptr;  // null: the system's monotonic clock
-  std::string temporaryDirectory;         // empty: the process's temporary directory, asked afresh
+  std::string temporaryDirectory;         // empty: extensionDataDirectory(), asked afresh
 };
 
 // The extension's principal class. Each request is answered from its own message alone: the

@@ -37,6 +37,11 @@
 + (instancetype)URLWithString:(NSString*)URLString encodingInvalidCharacters:(BOOL)encodingInvalidCharacters;
 @end
 
+// Foundation: an app group's shared container (macOS 10.8+); nil without the group's entitlement.
+@interface NSFileManager (TessarkAppleSdkDeclarations)
+- (NSURL*)containerURLForSecurityApplicationGroupIdentifier:(NSString*)groupIdentifier;
+@end
+
 // SafariServices (macOS 11+): the userInfo key of a web extension's message.
 #ifdef __cplusplus
 extern "C" {

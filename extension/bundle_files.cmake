@@ -35,8 +35,11 @@ function(tessark_extension_bundle_files group output_dir)
     string(SUBSTRING "${text}" 0 ${end} head)
     string(SUBSTRING "${text}" ${end} -1 tail)
     set(entitlements "${output_dir}/TessarkExtension.entitlements")
-    file(WRITE "${entitlements}"
+    # Written through configure_file so that the file changes, and the bundle is signed again,
+    # only when its text does.
+    file(WRITE "${entitlements}.new"
          "${head}\t<key>com.apple.security.application-groups</key>\n\t<array>\n\t\t<string>${group}</string>\n\t</array>\n${tail}")
+    configure_file("${entitlements}.new" "${entitlements}" COPYONLY)
   endif()
   set(plist "${output_dir}/TessarkExtension-Info.plist")
   configure_file("${TESSARK_EXTENSION_SOURCE_DIR}/Info.plist.in" "${plist}" @ONLY)

@@ -85,7 +85,7 @@ std::string SafariWebExtensionHandler::extensionTemporaryDirectory() const {
   // bundle names one. On Linux it is the user's temporary directory.
   if (!environment_.temporaryDirectory.empty()) return environment_.temporaryDirectory;
   return extensionDataDirectory([this](std::string_view reason) {
-    logError(std::string(kAppGroupFallbackLogPrefix).append(reason));
+    logError(std::string("App group container unavailable, using the extension's own: ").append(reason));
   });
 }
 

@@ -15,7 +15,6 @@ namespace tessark::extension {
 inline constexpr char kExtensionStagingDirectoryName[] = "tessark-capture";
 inline constexpr char kUnknownActionLogPrefix[] = "Unknown action: ";
 inline constexpr char kStagingFailureLogPrefix[] = "HTML temp-file write failed: ";
-inline constexpr char kAppGroupFallbackLogPrefix[] = "App group container unavailable, using the extension's own: ";
 
 // The system services the handler reaches. The defaults are the real ones; tests swap them.
 struct HandlerEnvironment {

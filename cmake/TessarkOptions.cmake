@@ -33,6 +33,14 @@ if(TESSARK_FUZZ)
 endif()
 
 if(APPLE)
+  # Xcode runs a CodeSign step of its own after ours, which would sign the bundle again without
+  # our entitlements or the hardened runtime; the Makefile and Ninja generators sign only as below.
+  if(CMAKE_GENERATOR STREQUAL "Xcode")
+    message(FATAL_ERROR "The Xcode generator is not supported: Xcode's own signing step would "
+                        "re-sign the programs without their entitlements. Use -G Ninja or "
+                        "-G \"Unix Makefiles\".")
+  endif()
+
   # Signs a program after every build, with the hardened runtime: ad hoc ("-") unless an identity
   # is given. A BUNDLE is signed as a whole directory, which seals its Info.plist too.
   set(TESSARK_CODESIGN_IDENTITY "-" CACHE STRING "codesign identity for the programs; \"-\" signs ad hoc")

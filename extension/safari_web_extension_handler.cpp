@@ -8,7 +8,7 @@
 #include "capture/viewports_snapshot.h"
 #include "common/file_paths.h"
 #include "extension/extension_log.h"
-#include "platform/temporary_directory.h"
+#include "platform/extension_data_directory.h"
 
 namespace tessark::extension {
 
@@ -86,8 +86,12 @@ void SafariWebExtensionHandler::logError(std::string_view text) const {
 }
 
 std::string SafariWebExtensionHandler::extensionTemporaryDirectory() const {
-  // No sandbox container here: the extension shares the user's temporary directory.
-  return environment_.temporaryDirectory.empty() ? temporaryDirectory() : environment_.temporaryDirectory;
+  // On macOS the extension is sandboxed: this is its own container, or the app group's when the
+  // bundle names one. On Linux it is the user's temporary directory.
+  if (!environment_.temporaryDirectory.empty()) return environment_.temporaryDirectory;
+  return extensionDataDirectory([this](std::string_view reason) {
+    logError(std::string("App group container unavailable, using the extension's own: ").append(reason));
+  });
 }
 
 }  // namespace tessark::extension

@@ -21,7 +21,7 @@ struct HandlerEnvironment {
   UnifiedLogSink* logSink = nullptr;      // null: the system's unified log
   UrlOpener* opener = nullptr;            // null: the desktop's URL opener
   const MonotonicClock* clock = nullptr;  // null: the system's monotonic clock
-  std::string temporaryDirectory;         // empty: the process's temporary directory, asked afresh
+  std::string temporaryDirectory;         // empty: extensionDataDirectory(), asked afresh
 };
 
 // The extension's principal class. Each request is answered from its own message alone: the

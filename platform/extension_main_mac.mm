@@ -94,9 +94,17 @@ NSExtensionItem* foundationItem(const ExtensionItem& item) {
   return reply;
 }
 
+// Answers a request that failed on the way (no memory, say) with a fixed message. Only
+// Foundation's objects, so nothing here can throw a C++ exception of its own.
+NSArray* failureReplyItems() {
+  NSExtensionItem* reply = autoreleased([[NSExtensionItem alloc] init]);
+  reply.userInfo = @{SFExtensionMessageKey : @{@"ok" : [NSNumber numberWithBool:NO], @"error" : @"the request could not be handled"}};
+  return @[ reply ];
+}
+
 // The items of the principal's first completion, as the host keeps only that one. A principal
-// that never completes, or a failure on the way (no memory, say), still answers the sender: with
-// one bare item, as for a request without a message.
+// that never completes still answers the sender: with one bare item, as for a request without a
+// message. No C++ exception leaves here for the extension host's Objective-C frames above.
 NSArray* replyItems(NSExtensionContext* request) {
   try {
     ExtensionContext context = contextFrom(request);
@@ -110,6 +118,7 @@ NSArray* replyItems(NSExtensionContext* request) {
       return replies;
     }
   } catch (...) {
+    return failureReplyItems();
   }
   return @[ autoreleased([[NSExtensionItem alloc] init]) ];
 }

@@ -40,6 +40,19 @@ void OpenCompletion::whenAbandoned(std::function<void()> release) const {
   state_->release = std::move(release);
 }
 
+void reportOpenOutcome(const OpenCompletion& completion, const char* failure) noexcept {
+  try {
+    completion(failure != nullptr ? OpenOutcome{std::string(failure)} : OpenOutcome{});
+    return;
+  } catch (...) {
+  }
+  try {
+    completion(OpenOutcome{std::string(kOpenReportFailure)});
+  } catch (...) {
+    // Nothing left to report with; the waiter's deadline ends its wait.
+  }
+}
+
 OpenWait::OpenWait() : state_(std::make_shared<detail::OpenCompletionState>()) {}
 
 OpenWait::~OpenWait() {

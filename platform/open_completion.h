@@ -37,6 +37,14 @@ private:
   std::shared_ptr<detail::OpenCompletionState> state_;
 };
 
+// Reports `failure` (absent: the URL was handed over) and never throws, for openers that report
+// from a system callback (an Objective-C block, say) which a C++ exception must not cross. When
+// copying the text or reporting fails (no memory, a failed lock), it reports kOpenReportFailure,
+// which is short enough to need no memory of its own; if even that fails, nothing is reported
+// and the caller's deadline ends the wait.
+inline constexpr char kOpenReportFailure[] = "internal error";
+void reportOpenOutcome(const OpenCompletion& completion, const char* failure) noexcept;
+
 // The caller's side: waits for the report with a deadline. The wait is abandoned when this goes
 // away, while the opener may still hold its completion: a late report then lands harmlessly.
 class OpenWait {

@@ -15,10 +15,11 @@ NSURL* urlFrom(const std::string& text) {
   return [NSURL URLWithString:string encodingInvalidCharacters:NO];
 }
 
-OpenOutcome outcomeOf(NSError* error) {
-  if (error == nil) return {};
+// Only Foundation's objects here: the C++ text is made inside reportOpenOutcome, which never throws.
+const char* failureOf(NSError* error) {
+  if (error == nil) return nullptr;
   const char* description = error.localizedDescription.UTF8String;
-  return OpenOutcome{std::string(description != nullptr ? description : "the workspace gave no reason")};
+  return description != nullptr ? description : "the workspace gave no reason";
 }
 
 class WorkspaceUrlOpener final : public UrlOpener {
@@ -31,7 +32,7 @@ public:
       NSURL* target = urlFrom(url);
       if (target == nil) {
         // Nothing can be opened, so there is nothing to wait for.
-        completion(OpenOutcome{"the system does not take the capture URL as a URL"});
+        reportOpenOutcome(completion, "the system does not take the capture URL as a URL");
         return;
       }
       NSWorkspaceOpenConfiguration* workspaceConfiguration = [NSWorkspaceOpenConfiguration configuration];
@@ -39,7 +40,8 @@ public:
       [[NSWorkspace sharedWorkspace] openURL:target
                                configuration:workspaceConfiguration
                            completionHandler:^(NSRunningApplication*, NSError* error) {
-                             completion(outcomeOf(error));
+                             // AppKit's queue runs this: no C++ exception may unwind into it.
+                             reportOpenOutcome(completion, failureOf(error));
                            }];
     }
   }

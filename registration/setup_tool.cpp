@@ -9,6 +9,7 @@
 #include "registration/doctor.h"
 #include "platform/executable_path.h"
 #include "common/file_paths.h"
+#include "registration/host_program_rule.h"
 #include "registration/identifiers.h"
 #include "registration/manifest_files.h"
 #include "registration/shell_words.h"
@@ -83,6 +84,9 @@ HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& env
   path = absolutePath(path);
   if (!namesOurProgram(path)) {
     return {{}, path + " is not TessarkNativeHost or TessarkExtension; only manifests for those can be removed again"};
+  }
+  if (std::optional<std::string> refusal = refusalAsHost(std::filesystem::path(path).filename().string())) {
+    return {{}, *refusal};
   }
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {

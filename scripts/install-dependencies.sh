@@ -10,7 +10,8 @@
 #                   Firefox ESR, zip for the Firefox test add-on, Node.js and npm (Playwright
 #                   itself comes from tests/browser's lock file)
 #   --with-objc   also what checking the macOS layer needs (TESSARK_OBJC_CHECKS): clang, GNUstep's
-#                 Foundation with GCC's Objective-C runtime headers, and Python for the plist check
+#                 Foundation with GCC's Objective-C runtime headers, Python for the plist check,
+#                 and libc++'s headers for the Apple-target compile (tests/apple-sdk)
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev libcli11-dev)
@@ -20,7 +21,7 @@ for option in "$@"; do
     --with-fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --with-bench) packages+=(hyperfine time) ;;
     --with-package) packages+=(dpkg-dev lintian) ;;
-    --with-objc) packages+=(clang libgnustep-base-dev gnustep-make libobjc-12-dev python3) ;;
+    --with-objc) packages+=(clang libgnustep-base-dev gnustep-make libobjc-12-dev python3 libc++-dev libc++abi-dev) ;;
     --with-browser)
       packages+=(chromium firefox-esr zip)
       # Node.js may come from elsewhere than Debian (with npm inside it): only add what's absent.

@@ -4,7 +4,8 @@
 //
 // The few Apple-only names that our macOS sources use and that GNUstep's Foundation lacks,
 // declared as Apple documents them, so that those sources can be compiled on Linux against
-// GNUstep. Written from Apple's documentation; availability annotations are left out. Nothing
+// GNUstep. Written from Apple's documentation; availability annotations are left out here (the
+// Apple-target compile in tests/apple-sdk has them, with os_log_t as Objective-C sees it). Nothing
 // here is linked into a program we ship: the sources that use AppKit and os_log are only
 // syntax-checked with these, and the bridge test defines the one constant it needs.
 //
@@ -35,6 +36,11 @@
 // Foundation, macOS 14+: parsing without percent-encoding what is invalid.
 @interface NSURL (TessarkAppleSdkDeclarations)
 + (instancetype)URLWithString:(NSString*)URLString encodingInvalidCharacters:(BOOL)encodingInvalidCharacters;
+@end
+
+// Foundation: an app group's shared container (macOS 10.8+); nil without the group's entitlement.
+@interface NSFileManager (TessarkAppleSdkDeclarations)
+- (NSURL*)containerURLForSecurityApplicationGroupIdentifier:(NSString*)groupIdentifier;
 @end
 
 // SafariServices (macOS 11+): the userInfo key of a web extension's message.

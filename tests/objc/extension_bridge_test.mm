@@ -326,8 +326,9 @@ TEST_F(ExtensionBridge, UnknownActionIsLoggedAndAcknowledged) {
 }
 
 // A principal that never completes fails the bridge's promise on its side: the sender is still
-// answered, once. (A principal that throws is caught the same way on Apple's runtime; clang cannot
-// catch C++ exceptions in Objective-C++ on GCC's runtime, so that path is not run here.)
+// answered, once. (A principal that throws is answered with a fixed failure message on Apple's
+// runtime; clang cannot catch C++ exceptions in Objective-C++ on GCC's runtime, so that path is
+// not run here.)
 class SilentPrincipal final : public ExtensionRequestHandling {
 public:
   void beginRequest(ExtensionContext&) override {}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/url_opener.h"
+#include "tests/objc/failing_allocations.h"
 
 // TEST STAND-IN for the blocks runtime, which GCC's Objective-C runtime lacks: the class pointer
 // of blocks made on the stack. The workspace below only calls the block it is given, before
@@ -30,6 +31,8 @@ struct OpenRequest {
 };
 std::vector<OpenRequest> openRequests;
 bool reportOpens = true;  // whether the workspace calls the completion handler
+NSError* reportedError = nil;  // what the workspace reports
+bool allocationsFailWhileReporting = false;
 
 }  // namespace
 
@@ -67,7 +70,11 @@ static BOOL configurationActivates = YES;
         configuration:(NSWorkspaceOpenConfiguration*)configuration
     completionHandler:(void (^)(NSRunningApplication* app, NSError* error))completionHandler {
   openRequests.push_back({std::string(url.absoluteString.UTF8String), configuration.activates == YES});
-  if (reportOpens && completionHandler != nullptr) completionHandler(nil, nil);
+  if (reportOpens && completionHandler != nullptr) {
+    tessark::test::failAllocations(allocationsFailWhileReporting);
+    completionHandler(nil, reportedError);
+    tessark::test::failAllocations(false);
+  }
 }
 @end
 
@@ -113,6 +120,8 @@ protected:
   void SetUp() override {
     openRequests.clear();
     reportOpens = true;
+    reportedError = nil;
+    allocationsFailWhileReporting = false;
   }
 
   // What the opener reported before open() returned; absent when it has not reported yet.
@@ -144,6 +153,27 @@ TEST_F(UrlOpenerMac, CompletesOnlyWhenTheWorkspaceReports) {
   reportOpens = false;
   EXPECT_FALSE(open("tessark://capture?url=x", false).has_value());
   EXPECT_EQ(openRequests.size(), 1u);
+}
+
+// The workspace's completion handler runs on AppKit's queue, which a C++ exception must not
+// reach: running out of memory while the report is made still completes the open, with a fixed text.
+TEST_F(UrlOpenerMac, AFailureReportedByTheWorkspaceReachesTheCallerEvenWithoutMemory) {
+  const char* const description = "no application is registered for the URL's scheme";
+  struct Case {
+    bool allocationsFail;
+    std::string expected;
+  };
+  for (const Case& test : {Case{false, description}, Case{true, kOpenReportFailure}}) {
+    @autoreleasepool {
+      reportedError = [NSError errorWithDomain:@"TessarkTest"
+                                          code:1
+                                      userInfo:@{NSLocalizedDescriptionKey : @(description)}];
+      allocationsFailWhileReporting = test.allocationsFail;
+      const std::optional<OpenOutcome> outcome = open("tessark://capture?url=x", false);
+      ASSERT_TRUE(outcome.has_value()) << "allocations fail: " << test.allocationsFail;
+      EXPECT_EQ(outcome->failure, std::optional<std::string>(test.expected));
+    }
+  }
 }
 
 TEST_F(UrlOpenerMac, TextThatIsNotAUrlCompletesAtOnceWithoutAnOpen) {

@@ -1,0 +1,9 @@
+#include "registration/host_program_rule.h"
+
+namespace tessark::registration {
+
+// Both programs read frames on their standard streams here: TessarkExtension is the stand-in for
+// the Safari extension's port, for extensions that keep one open with connectNative.
+std::optional<std::string> refusalAsHost(std::string_view) { return std::nullopt; }
+
+}  // namespace tessark::registration

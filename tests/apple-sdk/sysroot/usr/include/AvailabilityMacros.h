@@ -1,0 +1,5 @@
+// TEST DECLARATIONS ONLY - NOT APPLE'S SDK: see _tessark_sdk.h.
+#pragma once
+#include <Availability.h>
+#define MAC_OS_X_VERSION_MIN_REQUIRED __MAC_OS_X_VERSION_MIN_REQUIRED
+#define MAC_OS_X_VERSION_MAX_ALLOWED __MAC_OS_X_VERSION_MAX_ALLOWED

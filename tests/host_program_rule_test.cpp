@@ -1,0 +1,26 @@
+// The rule of which program may be a browser's native-messaging host, as macOS applies it. Built
+// from registration/host_program_rule_macos.cpp on every system, so Linux checks it too.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "registration/host_program_rule.h"
+
+namespace tessark::registration {
+namespace {
+
+TEST(HostProgramRuleOnMacos, RefusesTheExtensionProgramAndSaysWhatToRegisterInstead) {
+  const std::optional<std::string> refusal = refusalAsHost("TessarkExtension");
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_NE(refusal->find("TessarkExtension"), std::string::npos) << *refusal;
+  EXPECT_NE(refusal->find("register TessarkNativeHost"), std::string::npos) << *refusal;
+}
+
+TEST(HostProgramRuleOnMacos, LetsTheNativeHostThrough) {
+  EXPECT_EQ(refusalAsHost("TessarkNativeHost"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tessark::registration

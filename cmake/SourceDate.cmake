@@ -1,0 +1,15 @@
+# The moment a build stands for, as reproducible builds define it: SOURCE_DATE_EPOCH when the
+# caller sets it, else the time of the last commit, else (outside a git checkout, as from a
+# source archive) the time of the top CMakeLists.txt, which an archive keeps. Dates in the manual
+# pages and every time stamp in the Debian package come from it, so two builds of one commit
+# agree. It is read when the build folder is configured.
+if(DEFINED ENV{SOURCE_DATE_EPOCH} AND "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+  set(TESSARK_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" log -1 --format=%ct
+                  OUTPUT_VARIABLE TESSARK_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE git_status ERROR_QUIET)
+  if(NOT git_status EQUAL 0 OR NOT TESSARK_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    file(TIMESTAMP "${PROJECT_SOURCE_DIR}/CMakeLists.txt" TESSARK_SOURCE_DATE_EPOCH "%s" UTC)
+  endif()
+endif()

@@ -29,8 +29,13 @@ extension_id=abcdefghijklmnopabcdefghijklmnop
 manifest_dir=/etc/chromium/native-messaging-hosts
 manifest=$manifest_dir/com.zentravik.tessark.json
 extension_manifest=$manifest_dir/com.zentravik.tessark.extension.json
-for file in "$manifest" "$extension_manifest"; do
-  [[ -e $file ]] && fail "$file exists already: it is not this check's to replace"
+# Removing the package removes every system-wide manifest of ours (the folders of the README's
+# table), so none may be there before: they would not be this check's to remove.
+for folder in /etc/opt/chrome /etc/chromium /etc/opt/edge /etc/opt/vivaldi /usr/lib/mozilla; do
+  for name in com.zentravik.tessark com.zentravik.tessark.extension; do
+    file=$folder/native-messaging-hosts/$name.json
+    [[ -e $file ]] && fail "$file exists already: it is not this check's to replace or remove"
+  done
 done
 manifest_dir_existed=false
 [[ -d $manifest_dir ]] && manifest_dir_existed=true

@@ -21,7 +21,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT TESSARK_SANITIZE AND NOT TESSARK_F
   # failure), so a Debug build goes without it. RelWithDebInfo (the default) builds with -O2,
   # Release with -O3, as CMake sets them. Undefined first, in case the compiler predefines it.
   target_compile_options(tessark_hardening INTERFACE
-    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>
+    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
     -fstack-protector-strong)
   # Both exist only on some architectures (control-flow protection on x86).
   foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection)

@@ -4,6 +4,7 @@
 # pages and every time stamp in the Debian package come from it, so two builds of one commit
 # agree. It is read when the build folder is configured, and again after each commit or
 # checkout, which the build notices through git's log of HEAD.
+set(TESSARK_SOURCE_DATE_FROM_GIT OFF)
 if(DEFINED ENV{SOURCE_DATE_EPOCH} AND "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
   set(TESSARK_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 else()
@@ -16,7 +17,9 @@ else()
   if(git_dir_status EQUAL 0 AND EXISTS "${git_dir}/logs/HEAD")
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${git_dir}/logs/HEAD")
   endif()
-  if(NOT git_status EQUAL 0 OR NOT TESSARK_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  if(git_status EQUAL 0 AND TESSARK_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    set(TESSARK_SOURCE_DATE_FROM_GIT ON)
+  else()
     file(TIMESTAMP "${PROJECT_SOURCE_DIR}/CMakeLists.txt" TESSARK_SOURCE_DATE_EPOCH "%s" UTC)
   endif()
 endif()

@@ -1,8 +1,14 @@
 # The Debian package: `cpack -G DEB` in the build folder makes
 # tessark-browser-bridge_<version>_<arch>.deb from what `cmake --install` puts under /usr, so
-# every program an install(TARGETS ...) rule declares is in it. No maintainer script registers
-# the host with a browser: that needs the extension ids, which only the user knows, so the
-# description says how to run the setup tool instead.
+# every program an install(TARGETS ...) rule declares is in it, with the manual pages and the
+# bash completion (doc/). No maintainer script registers the host with a browser: that needs the
+# extension ids, which only the user knows, so the description says how to run the setup tool
+# instead. The prerm removes the system-wide registrations when the package is removed.
+#
+# Two builds of one commit give the same .deb, byte for byte: the programs carry no build paths
+# (-ffile-prefix-map, cmake/TessarkOptions.cmake), CPack sorts the members, makes them root's and
+# dates them from SOURCE_DATE_EPOCH (cmake/SourceDate.cmake), and everything gzipped is gzipped
+# with -n.
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
@@ -27,7 +33,12 @@ set(CPACK_PACKAGE_NAME ${TESSARK_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${TESSARK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# Stripped as dh_strip does, by a script of ours on the staging folder (see there).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/strip.cmake)
+set(CPACK_TESSARK_STRIP ${CMAKE_STRIP})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/CPackProjectConfig.cmake.in
+               ${CMAKE_BINARY_DIR}/packaging/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/CPackProjectConfig.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "browser bridge of the Tessark screenshot application")
@@ -45,8 +56,9 @@ the extensions themselves. Register for the current user (or system-wide as
 root, with --system) and check the result with:
   tessark-native-host-setup register --extension-id <extension id>
   tessark-native-host-setup doctor
-Remove those registrations with tessark-native-host-setup unregister before
-removing the package: they are files of the user's, left in place.]=])
+Removing the package removes the system-wide registrations; per-user ones are
+the users' own files: each user removes theirs with
+  tessark-native-host-setup unregister]=])
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -55,5 +67,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # GIO is loaded with dlopen() when a capture is opened, so the library scan cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglib2.0-0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/prerm)
 
 include(CPack)

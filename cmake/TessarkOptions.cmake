@@ -10,11 +10,13 @@ endif()
 if(TESSARK_WERROR)
   target_compile_options(tessark_options INTERFACE -Werror)
 endif()
-if(NOT APPLE)
-  # Apple's linker has no -z options. Programs for macOS 12 and later use chained fixups: they are
-  # bound in full at launch and their constant data is made read-only, as relro and now ask for.
-  target_link_options(tessark_options INTERFACE -Wl,-z,relro -Wl,-z,now)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
+target_link_libraries(tessark_options INTERFACE tessark_hardening)
+# Builds in different folders give the same programs: no source or build path in the debug
+# information or in __FILE__. The build folder may lie inside the source folder, so its map comes
+# last: GCC tries the last map first, clang the longest prefix.
+target_compile_options(tessark_options INTERFACE
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 
 if(TESSARK_SANITIZE)
   # Applied globally so that tests and libraries agree on the runtime.

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, from Debian's packages only. Safe to run again:
 # the package lists are refreshed only when something is missing.
+# help2man makes a manual page from the setup command's help at build time.
 #   --with-tests  also what the test suite needs (dbus-daemon: a private session bus that starts a
-#                 D-Bus-activatable handler)
+#                 D-Bus-activatable handler; bash-completion, to run the setup command's completion)
 #   --with-fuzz   also what scripts/fuzz.sh needs (clang with libFuzzer and the sanitizer runtimes)
 #   --with-bench  also what bench/run.sh needs (hyperfine for timings, GNU time for peak memory)
-#   --with-package  also what scripts/package-check.sh needs (dpkg-shlibdeps for CPack, lintian)
+#   --with-package  also what scripts/package-check.sh needs (dpkg-shlibdeps for CPack, lintian,
+#                 hardening-check from devscripts)
 #   --with-browser  also what the browser tests need: Debian's headless-capable Chromium and
 #                   Firefox ESR, zip for the Firefox test add-on, Node.js and npm (Playwright
 #                   itself comes from tests/browser's lock file)
@@ -14,13 +16,13 @@
 #                 and libc++'s headers for the Apple-target compile (tests/apple-sdk)
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev libcli11-dev)
+packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev libcli11-dev help2man)
 for option in "$@"; do
   case "$option" in
-    --with-tests) packages+=(googletest libgtest-dev dbus-daemon) ;;
+    --with-tests) packages+=(googletest libgtest-dev dbus-daemon bash-completion) ;;
     --with-fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --with-bench) packages+=(hyperfine time) ;;
-    --with-package) packages+=(dpkg-dev lintian) ;;
+    --with-package) packages+=(dpkg-dev lintian devscripts) ;;
     --with-objc) packages+=(clang libgnustep-base-dev gnustep-make libobjc-12-dev python3 libc++-dev libc++abi-dev) ;;
     --with-browser)
       packages+=(chromium firefox-esr zip)

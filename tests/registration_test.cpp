@@ -377,12 +377,14 @@ TEST(RootOnlyPrograms, AreThoseNoOtherUserCanChange) {
   };
   const Case cases[] = {
       {"root's, in root's folder", [](const std::string&, const std::string&) {}, nullptr, ""},
-      {"another user's", [](const std::string&, const std::string& p) { ::chown(p.c_str(), kUser, kUser); }, "program",
+      {"another user's",
+       [](const std::string&, const std::string& p) { EXPECT_EQ(::chown(p.c_str(), kUser, kUser), 0); }, "program",
        " is owned by"},
       {"writable by its group", [](const std::string&, const std::string& p) { ::chmod(p.c_str(), 0775); }, "program",
        " is writable by users other than root"},
-      {"in another user's folder", [](const std::string& f, const std::string&) { ::chown(f.c_str(), kUser, kUser); },
-       "folder", " is owned by"},
+      {"in another user's folder",
+       [](const std::string& f, const std::string&) { EXPECT_EQ(::chown(f.c_str(), kUser, kUser), 0); }, "folder",
+       " is owned by"},
       {"in a folder anyone can write to", [](const std::string& f, const std::string&) { ::chmod(f.c_str(), 0777); },
        "folder", " is writable by users other than root"},
   };

@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-#include "platform/file_descriptor.h"
+#include "posix/file_descriptor.h"
 #include "common/file_paths.h"
 #include "platform/random_uuid.h"
 #include "platform/unnamed_file.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/memory_pages.h"
+#include "posix/memory_pages.h"
 
 namespace tessark {
 

@@ -1,6 +1,6 @@
 #include "common/native_messaging_frame.h"
 
-#include "platform/file_descriptor.h"
+#include "posix/file_descriptor.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sys/mman.h>
 
-#include "platform/memory_pages.h"
+#include "posix/memory_pages.h"
 
 namespace tessark {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_descriptor.h"
+#include "posix/file_descriptor.h"
 #include "common/json_reader.h"
 #include "common/file_paths.h"
 #include "registration/host_manifest.h"

@@ -1,4 +1,4 @@
-#include "platform/file_descriptor.h"
+#include "posix/file_descriptor.h"
 
 #include <cerrno>
 #include <poll.h>

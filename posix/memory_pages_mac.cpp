@@ -1,4 +1,4 @@
-#include "platform/memory_pages.h"
+#include "posix/memory_pages.h"
 
 namespace tessark {
 

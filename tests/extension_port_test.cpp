@@ -311,9 +311,10 @@ TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
   const std::size_t threads = port.threads();
   const std::size_t descriptors = port.descriptors();
   // The reply can go out a moment before the thread that carried the open has closed its socket
-  // and ended, so give the port that moment.
+  // and ended, so give the port that moment; on a machine busy with other tests (a hundred hosts
+  // at once, say) it can take a few seconds. Only the bound is long: a settled port ends the wait.
   const auto settle = [&] {
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while ((port.threads() > threads + 1 || port.descriptors() != descriptors) &&
            std::chrono::steady_clock::now() < settled) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -100,11 +100,10 @@ struct ApplicationAddress {
 std::optional<ApplicationAddress> dbusAddressOf(std::string_view desktopId) {
   constexpr std::string_view kSuffix = ".desktop";
   if (desktopId.size() <= kSuffix.size() || !desktopId.ends_with(kSuffix)) return std::nullopt;
-  ApplicationAddress address;
-  address.busName = std::string(desktopId.substr(0, desktopId.size() - kSuffix.size()));
-  address.objectPath = "/";
-  for (const char c : address.busName) address.objectPath += c == '.' ? '/' : c == '-' ? '_' : c;
-  return address;
+  std::string busName(desktopId.substr(0, desktopId.size() - kSuffix.size()));
+  std::string objectPath(1, '/');
+  for (const char c : busName) objectPath.push_back(c == '.' ? '/' : c == '-' ? '_' : c);
+  return ApplicationAddress{std::move(busName), std::move(objectPath)};
 }
 
 // The scheme's handler when it is started over D-Bus; absent for one GIO starts itself.

@@ -41,9 +41,11 @@ std::string timestampNow() {
 }
 
 std::string syslogDatagram(const UnifiedLog& log, LogType type, std::string_view message) {
-  std::string datagram = "<" + std::to_string(syslogPriority(type)) + ">" + timestampNow() + " " + kSyslogTag + "[" +
-                         std::to_string(::getpid()) + "]: [" + log.subsystem() + ":" + log.category() + "] ";
-  datagram.append(message);
+  // Appended in place: GCC 12 at -O3 misreads a chain of + that starts from a literal (-Wrestrict).
+  std::string datagram;
+  datagram.append("<").append(std::to_string(syslogPriority(type))).append(">").append(timestampNow());
+  datagram.append(" ").append(kSyslogTag).append("[").append(std::to_string(::getpid())).append("]: [");
+  datagram.append(log.subsystem()).append(":").append(log.category()).append("] ").append(message);
   return datagram;
 }
 

@@ -16,6 +16,7 @@ if [[ $(id -u) -ne 0 ]]; then
   exit 0
 fi
 build=$(realpath "${1:-build}")
+source scripts/trust-checkout.sh
 scripts/install-dependencies.sh --with-package
 
 fail() {
@@ -158,9 +159,6 @@ done
 echo "-- two builds of the last commit in different folders give the same package"
 # Only the programs and what the package holds are built, two jobs at a time, to keep CI short.
 # The folders differ in name and length, so a build path that leaks shows as a difference.
-# Run as root in someone else's checkout, git would refuse it as not root's own; it is the
-# checkout under test, whose code this check builds and runs as root anyway.
-git() { command git -c safe.directory='*' "$@"; }
 commit=$(git rev-parse HEAD)
 [[ -z $(git status --porcelain --untracked-files=no) ]] ||
   echo "note: uncommitted changes are not part of this comparison, which builds $commit"

@@ -5,6 +5,7 @@
 # even when it passes in the developer's own tree. Needs root, to hand the clone to that user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/trust-checkout.sh
 
 user=${TESSARK_TEST_USER:-nobody}
 if [[ $(id -u) -ne 0 ]]; then

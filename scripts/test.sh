@@ -14,6 +14,7 @@
 #   scripts/test.sh --fast   only the build and the first run, without browsers or GNUstep
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/trust-checkout.sh
 
 fast=false
 for option in "$@"; do

@@ -2,6 +2,7 @@
 
 #include "capture/capture_url.h"
 #include "capture/open_without_activating.h"
+#include "common/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -80,35 +81,6 @@ void replaceAll(std::string& text, std::string_view target) {
   }
 }
 
-// The length of the well-formed UTF-8 character at the start of `bytes`, or 0 when it is not one
-// (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF, or cut short).
-std::size_t utf8CharacterLength(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;  // the range of the second byte, narrowed where the lead demands
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 bool isOpenFailure(std::string_view failure) { return failure.starts_with(kOpenFailedLogPrefix); }
@@ -121,10 +93,11 @@ std::string reportableOpenFailure(std::string reason, std::string_view captureUr
   std::string clean;
   std::string_view rest = reason;
   while (!rest.empty()) {
-    const std::size_t length = utf8CharacterLength(rest);
+    std::uint32_t codePoint = 0;
+    const std::size_t length = utf8Sequence(rest, codePoint);
     const std::string_view character = length == 0 ? std::string_view("\xEF\xBF\xBD") : rest.substr(0, length);
     if (clean.size() + character.size() > kMaxOpenFailureReasonBytes) break;
-    if (character.size() == 1 && (static_cast<unsigned char>(character[0]) < 0x20 || character[0] == 0x7F)) {
+    if (length == 1 && (codePoint < 0x20 || codePoint == 0x7F)) {
       clean += ' ';
     } else {
       clean += character;

@@ -294,20 +294,31 @@ private:
   int output_ = -1;
 };
 
+// A port whose desktop has a recorder for tessark:// URLs but whose session bus never answers,
+// so every launch hangs on the bus until it hangs up; the port has answered once already.
+class PortOnASilentBus : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_EQ(port.ask(R"({"action":"getViewports"})"), R"({"ok":true})"); }
+
+  std::map<std::string, std::optional<std::string>> environment() const {
+    auto environment = recorder.environment();
+    environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    environment["TMPDIR"] = tmp.path();
+    return environment;
+  }
+
+  test::TempDir tmp;
+  RegisteredRecorder recorder;
+  test::SilentSessionBus bus;
+  RunningPort port{environment()};
+};
+
 // Each capture's launch hangs on a bus that never answers, and each reply comes at the end of
 // the wait. What the port used for a capture must be gone by then (or very soon after), or a
 // long-lived port would pile up threads and descriptors, one set per stuck capture: only the one
 // thread that watches the stuck launchers remains while they run. They go on as children of the
 // port, reaped as they end.
-TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
-  test::TempDir tmp;
-  RegisteredRecorder recorder;
-  test::SilentSessionBus bus;
-  auto environment = recorder.environment();
-  environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-  environment["TMPDIR"] = tmp.path();
-  RunningPort port(environment);
-  ASSERT_EQ(port.ask(R"({"action":"getViewports"})"), R"({"ok":true})");
+TEST_F(PortOnASilentBus, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
   const std::size_t threads = port.threads();
   const std::size_t descriptors = port.descriptors();
   // The reply can go out a moment before the thread that carried the open has closed its socket
@@ -345,15 +356,7 @@ TEST(ExtensionPort, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
 
 // A launch the port gave up on is reaped as soon as it ends, not at the port's next capture: a
 // port left idle after a stuck capture holds no zombie, nor the thread that watched for it.
-TEST(ExtensionPort, AStuckLaunchIsReapedAsItEndsWithoutAnotherCapture) {
-  test::TempDir tmp;
-  RegisteredRecorder recorder;
-  test::SilentSessionBus bus;
-  auto environment = recorder.environment();
-  environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-  environment["TMPDIR"] = tmp.path();
-  RunningPort port(environment);
-  ASSERT_EQ(port.ask(R"({"action":"getViewports"})"), R"({"ok":true})");
+TEST_F(PortOnASilentBus, AStuckLaunchIsReapedAsItEndsWithoutAnotherCapture) {
   const std::size_t threads = port.threads();
 
   ASSERT_EQ(port.ask(R"({"action":"capture","url":"https://stuck.example"})"), R"({"ok":true})");

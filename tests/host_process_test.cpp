@@ -188,13 +188,19 @@ TEST_F(HostProcess, ShortensAnUnknownActionEchoedInTheReply) {
   EXPECT_EQ(result.output, frame(R"({"ok":false,"error":"unknown action: )" + std::string(1023, 'a') + R"("})"));
 }
 
+// Why an address-space limit can't be tried in this build, if it can't.
+constexpr const char* kNoAddressSpaceLimit =
+#if defined(__SANITIZE_ADDRESS__)
+    "AddressSanitizer reserves more address space than the limit allows";
+#elif defined(__APPLE__)
+    "macOS takes an address-space limit but does not enforce it";
+#else
+    nullptr;
+#endif
+
 // Out of memory, the host still answers: here it cannot even take in a 64 MiB request.
 TEST_F(HostProcess, AnswersWhenMemoryRunsOut) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#elif defined(__APPLE__)
-  GTEST_SKIP() << "macOS takes an address-space limit but does not enforce it";
-#endif
+  if (kNoAddressSpaceLimit != nullptr) GTEST_SKIP() << kNoAddressSpaceLimit;
   test::ProcessOptions options;
   options.input = std::string("\x00\x00\x00\x04", 4) + R"({"action":"getViewports"})";
   options.addressSpaceLimit = 48ul << 20;
@@ -208,11 +214,7 @@ TEST_F(HostProcess, AnswersWhenMemoryRunsOut) {
 // the parser says so with an error code rather than an exception, and a valid request must not
 // be answered as a malformed one.
 TEST_F(HostProcess, AnswersOutOfMemoryWhenParsingALargeRequestRunsOut) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#elif defined(__APPLE__)
-  GTEST_SKIP() << "macOS takes an address-space limit but does not enforce it";
-#endif
+  if (kNoAddressSpaceLimit != nullptr) GTEST_SKIP() << kNoAddressSpaceLimit;
   test::ProcessOptions options;
   options.input = frame(R"({"action":"capture","url":"https://e.com","html":")" + std::string(20 << 20, 'p') + R"("})");
   options.addressSpaceLimit = 200000ul * 1024;  // the body fits, the parse (about 300,000 KiB) does not

@@ -33,9 +33,22 @@ namespace {
 
 using namespace launch;
 
-// The thread that carries an open only sends the request, waits and reports: a small stack of its
-// own keeps it startable under any stack limit the program was given.
+// The threads here (one carries an open: it sends the request, waits and reports; one reaps
+// launchers left behind) do little: a small stack of their own keeps them startable under any
+// stack limit the program was given.
 constexpr std::size_t kCarrierStackBytes = 256 * 1024;
+
+// Starts `run(argument)` on a detached thread with that small stack; false when none could start.
+bool startSmallDetachedThread(void* (*run)(void*), void* argument) {
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return false;
+  ::pthread_attr_setstacksize(&attributes, kCarrierStackBytes);
+  ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  const bool started = ::pthread_create(&thread, &attributes, run, argument) == 0;
+  ::pthread_attr_destroy(&attributes);
+  return started;
+}
 
 std::string systemError(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
@@ -161,16 +174,7 @@ private:
     std::erase_if(pids_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
   }
 
-  bool startWatching() {
-    pthread_attr_t attributes;
-    if (::pthread_attr_init(&attributes) != 0) return false;
-    ::pthread_attr_setstacksize(&attributes, kCarrierStackBytes);
-    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    const bool started = ::pthread_create(&thread, &attributes, watch, this) == 0;
-    ::pthread_attr_destroy(&attributes);
-    return started;
-  }
+  bool startWatching() { return startSmallDetachedThread(watch, this); }
 
   static void* watch(void* raw) {
     auto* self = static_cast<UnreapedLaunchers*>(raw);
@@ -272,13 +276,7 @@ void* carryOpen(void* raw) {
 }
 
 bool startCarrierThread(std::unique_ptr<OpenJob>& job) {
-  pthread_attr_t attributes;
-  if (::pthread_attr_init(&attributes) != 0) return false;
-  ::pthread_attr_setstacksize(&attributes, kCarrierStackBytes);
-  ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  pthread_t thread;
-  const bool started = ::pthread_create(&thread, &attributes, carryOpen, job.get()) == 0;
-  ::pthread_attr_destroy(&attributes);
+  const bool started = startSmallDetachedThread(carryOpen, job.get());
   if (started) static_cast<void>(job.release());
   return started;
 }

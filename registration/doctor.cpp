@@ -200,48 +200,34 @@ struct FoundManifest {
   ManifestFile file;
 };
 
-// How the probe is run: the program, and the user it runs as (absent: as we are).
-struct ProbePlan {
-  std::string program;
-  std::optional<ProbeUser> as;
-};
-
-bool namesOneOfOurPrograms(const std::string& program) {
-  const std::string name = program.substr(program.rfind('/') + 1);
-  return name == kNativeHostProgramName || name == kExtensionProgramName;
+// The user to name in a command that checks a manifest as its owner would: the owner of the
+// folder it is in, when that is someone with an account other than root.
+std::string userToCheckAs(const ManifestFile& file) {
+  std::optional<std::string> name;
+  if (file.folderOwner && *file.folderOwner != 0) name = accountName(*file.folderOwner);
+  return name ? shellWord(*name) : std::string("<user>");
 }
 
-// As root, the probe runs with root's rights only what no one else chose: the manifest and
-// every folder above it are root's alone, and it names one of our programs that root alone can
-// change. Any other manifest is some user's word (a manifest naming /bin/bash, which Firefox's
-// calling convention would have run the manifest itself as a script), so what it names runs as
-// the owner of the manifest's folder, as that user's browser would run it. Absent, with a
-// finding that says why, when neither will do.
-std::optional<ProbePlan> planProbe(const std::string& program, const FoundManifest& found,
-                                   const DoctorRequest& request, std::vector<Finding>& findings) {
-  if (!request.probeOnlyRootOnlyPrograms) return ProbePlan{program, std::nullopt};
-  std::string notAsRoot;
-  if (const RootOnlyProgram manifest = rootOnlyFile(found.path); manifest.path.empty()) {
-    notAsRoot = manifest.reason;
-  } else if (!namesOneOfOurPrograms(program)) {
-    notAsRoot = "the manifest names " + program + ", which is not TessarkNativeHost or TessarkExtension";
-  } else if (RootOnlyProgram checked = rootOnlyProgram(program); !checked.path.empty()) {
-    return ProbePlan{std::move(checked.path), std::nullopt};
-  } else {
-    notAsRoot = checked.reason;
-  }
-  ProbeUserLookup owner = found.file.folderOwner
-                              ? probeUserOf(*found.file.folderOwner)
-                              : ProbeUserLookup{std::nullopt, "it cannot be told"};
-  if (owner.user) return ProbePlan{program, std::move(owner.user)};
+std::string checkAsUser(const DoctorRequest& request, Browser browser, const ManifestFile& file) {
+  return request.checkAsUserCommand ? request.checkAsUserCommand(browser, userToCheckAs(file)) : std::string();
+}
+
+// The program to start, or absent with a finding that says why none is. As root, the probe starts
+// only what no one else chose: the manifest and every folder above it are root's alone, and it
+// names one of our programs that root alone can change. Any other manifest is some user's word,
+// and root starts nothing a user chose, not even as that user: a program run from root's session
+// could still reach root's terminal, descriptors and keyring. The user can check it themselves.
+std::optional<std::string> programToProbe(const std::string& program, Browser browser, const FoundManifest& found,
+                                          const DoctorRequest& request, std::vector<Finding>& findings) {
+  if (!request.probeOnlyRootOnlyPrograms) return program;
+  RootOnlyProgram checked = rootOnlyFile(found.path);
+  if (!checked.path.empty()) checked = rootOnlyProgram(program);
+  if (!checked.path.empty()) return std::move(checked.path);
   findings.push_back({false,
-                      "the host was not started to see that it answers: running as root, the doctor starts a host "
-                      "as root only when the manifest, the program and every folder above them can be changed by "
-                      "root alone and the program is TessarkNativeHost or TessarkExtension, and " + notAsRoot +
-                          "; nor can it start it as the owner of the manifest's folder: " + owner.reason,
-                      "run the doctor as the user whose browser starts the host: "
-                      "sudo -u <that user> tessark-native-host-setup doctor",
-                      true});
+                      "the host was not started: running as root, the doctor starts a host only when the "
+                      "manifest, the program and every folder above them can be changed by root alone and the "
+                      "program is TessarkNativeHost or TessarkExtension, and " + checked.reason,
+                      checkAsUser(request, browser, found.file), true});
   return std::nullopt;
 }
 
@@ -269,12 +255,9 @@ std::optional<FoundManifest> findManifest(const BrowserToCheck& browser, const s
 }
 
 std::optional<JsonObject> readManifest(const ManifestFile& file, std::vector<Finding>& findings,
-                                       const std::string& command) {
+                                       const std::string& command, const std::string& checkAsUserCommand) {
   if (file.status == ManifestFileStatus::Refused) {
-    findings.push_back({false, "the manifest was not read: " + file.detail,
-                        "run the doctor as the user whose browser reads it: "
-                        "sudo -u <that user> tessark-native-host-setup doctor",
-                        true});
+    findings.push_back({false, "the manifest was not read: " + file.detail, checkAsUserCommand, true});
     return std::nullopt;
   }
   if (file.status != ManifestFileStatus::Read) {
@@ -305,18 +288,19 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
     return report;
   }
   report.manifestPath = found->path;
-  const std::optional<JsonObject> manifest = readManifest(found->file, report.findings, command);
+  const std::optional<JsonObject> manifest =
+      readManifest(found->file, report.findings, command, checkAsUser(request, browser.browser, found->file));
   if (!manifest) return report;
   for (Finding& finding : inspectManifest(family, *manifest, request.hostName, request.expectedIds, command)) {
     report.findings.push_back(std::move(finding));
   }
   const std::string program(textMember(*manifest, "path"));
   if (program.starts_with('/') && inspectProgram(program, command, report.findings)) {
-    if (const std::optional<ProbePlan> plan = planProbe(program, *found, request, report.findings)) {
-      const ProbeResult probe = probeHost(plan->program, probeArguments(family, found->path, *manifest), kProbeRequest,
-                                          request.probeTimeout, plan->as);
+    if (const std::optional<std::string> probed =
+            programToProbe(program, browser.browser, *found, request, report.findings)) {
+      const ProbeResult probe =
+          probeHost(*probed, probeArguments(family, found->path, *manifest), kProbeRequest, request.probeTimeout);
       report.findings.push_back(probeFinding(probe, request.probeTimeout));
-      if (plan->as) report.findings.back().text += " (started as " + plan->as->name + ", who owns the manifest's folder)";
     }
   }
   report.ready = !anyProblem(report.findings) && !anyNotChecked(report.findings);

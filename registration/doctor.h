@@ -41,10 +41,12 @@ struct DoctorRequest {
   std::string hostName;
   std::vector<std::string> expectedIds;
   std::function<std::string(Browser)> registerCommand;  // the command that registers for a browser
+  // The command that runs this check for one browser as `user` (a shell word, or a placeholder).
+  std::function<std::string(Browser, const std::string& user)> checkAsUserCommand;
   std::chrono::milliseconds probeTimeout{5000};
-  // Set when running as root: a host is started as root only when its manifest and program are
-  // root's alone (see rootOnlyFile) and it is one of ours; any other as the owner of the
-  // manifest's folder, or, when there is none but root, not at all (reported as not checked).
+  // Set when running as root: a host is started only when its manifest and program are root's
+  // alone (see rootOnlyFile) and it is one of ours. Any other is not started at all, and the
+  // report gives `checkAsUserCommand` for it instead.
   bool probeOnlyRootOnlyPrograms = false;
   // Where to look for browsers installed as a Snap or Flatpak; absent: not looked for. A browser
   // found there is not counted ready, since from outside its sandbox there is no telling whether

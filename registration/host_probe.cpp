@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <initializer_list>
 #include <poll.h>
 #include <pwd.h>
@@ -14,6 +13,7 @@
 
 #include "common/json_reader.h"
 #include "common/native_messaging_frame.h"
+#include "posix/descriptors.h"
 
 namespace tessark::registration {
 
@@ -30,13 +30,6 @@ struct Child {
 struct Started {
   std::optional<Child> child;
   int error = 0;  // why it could not start
-  bool identity = false;  // it failed while taking on the user's identity
-};
-
-// What the child tells through its report pipe when it cannot exec.
-struct ChildFailure {
-  int identity = 0;  // nonzero: it failed while taking on the user's identity
-  int error = 0;
 };
 
 std::string directoryOf(const std::string& path) {
@@ -65,50 +58,65 @@ bool makePipe(int fds[2]) {
 }
 
 // The child reports a failed exec through a close-on-exec pipe: it reads as end of file when the
-// exec worked, and as what failed otherwise.
-ChildFailure execError(int reportFd) {
-  ChildFailure failure;
+// exec worked, and as the errno of what failed otherwise.
+int execError(int reportFd) {
+  int error = 0;
   ssize_t got;
   do {
-    got = ::read(reportFd, &failure, sizeof failure);
+    got = ::read(reportFd, &error, sizeof error);
   } while (got < 0 && errno == EINTR);
-  return got == static_cast<ssize_t>(sizeof failure) ? failure : ChildFailure{};
+  return got == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
-// setgroups() counts in size_t on Linux and in int on macOS.
-template <typename Count>
-int setGroups(int (*set)(Count, const gid_t*), const std::vector<gid_t>& groups) {
-  return set(static_cast<Count>(groups.size()), groups.data());
+// The variables the probed program gets, and no others: whatever the caller's environment holds
+// (a module to preload, a display to draw on, an agent's socket) stays with the caller.
+std::vector<std::string> probeEnvironment() {
+  const passwd* entry = ::getpwuid(::geteuid());
+  const std::string name = entry != nullptr && entry->pw_name != nullptr ? entry->pw_name : "";
+  const std::string home = entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
+  return {"HOME=" + home, "USER=" + name, "LOGNAME=" + name, "PATH=/usr/bin:/bin"};
 }
 
-// In the child, after fork: groups first, then gid, then uid, since each step needs root's
-// rights that the next one gives up. A uid that could take root back would not be the user's.
-bool becomeUser(const ProbeUser& user) {
-  if (setGroups(::setgroups, user.groups) != 0 || ::setgid(user.gid) != 0 ||
-      ::setuid(user.uid) != 0) {
+// Descriptors the child needs, moved above the standard ones first: a caller started with one of
+// 0, 1 or 2 closed would otherwise have its pipes there, and one dup2 could undo another.
+constexpr int kAboveStandardStreams = 10;
+constexpr int kReportDescriptor = 3;
+
+// In the child, after fork and before exec: only calls that are safe there. False, with errno
+// set, when the program must not be started because its streams could not be put in place.
+bool detachFromCaller(int input, int output, int errors, int report) {
+  // A session of its own: no controlling terminal to read, type into (TIOCSTI) or hold open, and a
+  // process group that is the session, so killing one kills what it started.
+  if (::setsid() < 0) return false;
+  input = ::fcntl(input, F_DUPFD_CLOEXEC, kAboveStandardStreams);
+  output = ::fcntl(output, F_DUPFD_CLOEXEC, kAboveStandardStreams);
+  errors = ::fcntl(errors, F_DUPFD_CLOEXEC, kAboveStandardStreams);
+  report = ::fcntl(report, F_DUPFD_CLOEXEC, kAboveStandardStreams);
+  if (input < 0 || output < 0 || errors < 0 || report < 0) return false;
+  if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0 ||
+      ::dup2(report, kReportDescriptor) < 0 || ::fcntl(kReportDescriptor, F_SETFD, FD_CLOEXEC) < 0) {
     return false;
   }
-  if (::getuid() != user.uid || ::geteuid() != user.uid || ::getgid() != user.gid || ::getegid() != user.gid) {
-    errno = EPERM;
-    return false;
-  }
-  if (user.uid != 0 && ::setuid(0) == 0) {
-    errno = EPERM;
-    return false;
-  }
-  return true;
+  closeDescriptorsFrom(kReportDescriptor + 1);
+  // Dispositions set to ignore and the blocked mask survive exec; handlers do not, but reset all.
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  ::sigemptyset(&defaults.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &defaults, nullptr);
+  sigset_t none;
+  ::sigemptyset(&none);
+  return ::sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
 }
 
 // Everything the child needs is prepared before fork: after it, only exec-safe calls.
-Started startChild(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::optional<ProbeUser>& as) {
+Started startChild(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> argvPointers;
   for (std::string& argument : argv) argvPointers.push_back(argument.data());
   argvPointers.push_back(nullptr);
   const std::string directory = directoryOf(program);
-  std::vector<std::string> environment = as ? as->environment : std::vector<std::string>();
+  std::vector<std::string> environment = probeEnvironment();
   std::vector<char*> environmentPointers;
   for (std::string& variable : environment) environmentPointers.push_back(variable.data());
   environmentPointers.push_back(nullptr);
@@ -119,45 +127,39 @@ Started startChild(const std::string& program, const std::vector<std::string>& a
   if (!makePipe(input) || !makePipe(output) || !makePipe(report)) {
     const int error = errno;
     closeAll({input[0], input[1], output[0], output[1], report[0], report[1]});
-    return {std::nullopt, error, false};
+    return {std::nullopt, error};
   }
   const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (devNull < 0) {
+    const int error = errno;
+    closeAll({input[0], input[1], output[0], output[1], report[0], report[1]});
+    return {std::nullopt, error};
+  }
   const pid_t pid = ::fork();
   if (pid == 0) {
-    // A group of its own, so that whatever the host starts can be ended with it.
-    ::setpgid(0, 0);
-    ::dup2(input[0], STDIN_FILENO);
-    ::dup2(output[1], STDOUT_FILENO);
-    if (devNull >= 0) ::dup2(devNull, STDERR_FILENO);
-    ChildFailure failure;
-    if (as && !becomeUser(*as)) {
-      failure = {1, errno};
-    } else {
-      if (::chdir(directory.c_str()) == 0) {
-        if (as) ::execve(program.c_str(), argvPointers.data(), environmentPointers.data());
-        else ::execv(program.c_str(), argvPointers.data());
-      }
-      failure = {0, errno};
+    int reportTo = report[1];
+    if (detachFromCaller(input[0], output[1], devNull, report[1])) {
+      reportTo = kReportDescriptor;
+      if (::chdir(directory.c_str()) == 0) ::execve(program.c_str(), argvPointers.data(), environmentPointers.data());
     }
-    (void)!::write(report[1], &failure, sizeof failure);
+    const int error = errno;
+    (void)!::write(reportTo, &error, sizeof error);
     ::_exit(127);
   }
   const int forkError = errno;
-  // Set from both sides, so the group exists before either goes on; after the exec the child's
-  // own call has done it and this one may fail harmlessly.
-  if (pid > 0) ::setpgid(pid, pid);
   closeAll({input[0], output[1], report[1], devNull});
-  const ChildFailure failure = pid < 0 ? ChildFailure{0, forkError} : execError(report[0]);
+  // The report comes after setsid(), so from here on the child's session can be killed whole.
+  const int error = pid < 0 ? forkError : execError(report[0]);
   ::close(report[0]);
-  if (failure.error != 0) {
+  if (error != 0) {
     if (pid > 0) {
       ::kill(-pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
     closeAll({input[1], output[0]});
-    return {std::nullopt, failure.error, failure.identity != 0};
+    return {std::nullopt, error};
   }
-  return {Child{pid, input[1], output[0]}, 0, false};
+  return {Child{pid, input[1], output[0]}, 0};
 }
 
 enum class ReadStatus { Complete, Ended, TimedOut };
@@ -205,9 +207,9 @@ ProbeResult readReply(int fd, Clock::time_point deadline) {
 }
 
 // Gives a host that answered a moment to exit on its own, as a one-shot host does once its
-// input is closed, then ends its whole process group: anything the host started and left behind
-// must not outlive the probe, least of all when the doctor runs as root. The host is only reaped
-// after the group is killed, so its id, which is the group's, cannot be reused in between.
+// input is closed, then ends its whole session's process group: anything the host started and
+// left behind must not outlive the probe. The host is only reaped after the group is killed, so
+// its id, which is the group's, cannot be reused in between.
 void finish(pid_t pid) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(500);
   for (;;) {
@@ -222,44 +224,10 @@ void finish(pid_t pid) {
   }
 }
 
-// A user's groups, read before fork since the lookup is not safe between fork and exec. The
-// lister is taken as a parameter because its group type differs: gid_t on Linux, int on macOS.
-template <typename Group>
-std::optional<std::vector<gid_t>> groupsOf(int (*lister)(const char*, Group, Group*, int*), const std::string& name,
-                                           gid_t gid) {
-  std::vector<Group> listed;
-  for (int count = 16; count <= 65536;) {
-    listed.resize(static_cast<std::size_t>(count));
-    const int room = count;
-    if (lister(name.c_str(), static_cast<Group>(gid), listed.data(), &count) >= 0) {
-      listed.resize(static_cast<std::size_t>(std::min(count, room)));
-      return std::vector<gid_t>(listed.begin(), listed.end());
-    }
-    if (count <= room) count = room * 2;  // some systems don't say how many are needed
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
-ProbeUserLookup probeUserOf(uid_t uid) {
-  if (uid == 0) return {std::nullopt, "that is root"};
-  const passwd* entry = ::getpwuid(uid);
-  if (entry == nullptr || entry->pw_name == nullptr) {
-    return {std::nullopt, "uid " + std::to_string(uid) + " has no account on this system"};
-  }
-  ProbeUser user{entry->pw_name, entry->pw_uid, entry->pw_gid, {}, {}};
-  const std::string home = entry->pw_dir != nullptr ? entry->pw_dir : "/";
-  std::optional<std::vector<gid_t>> groups = groupsOf(::getgrouplist, user.name, user.gid);
-  if (!groups) return {std::nullopt, "the groups of " + user.name + " cannot be listed"};
-  user.groups = std::move(*groups);
-  user.environment = {"HOME=" + home, "USER=" + user.name, "LOGNAME=" + user.name, "PATH=/usr/bin:/bin"};
-  return {std::move(user), {}};
-}
-
 ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments,
-                      std::string_view request, std::chrono::milliseconds timeout,
-                      const std::optional<ProbeUser>& as) {
+                      std::string_view request, std::chrono::milliseconds timeout) {
   // A host that exits without reading makes our write fail with EPIPE instead of killing us.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -267,12 +235,11 @@ ProbeResult probeHost(const std::string& program, const std::vector<std::string>
   ::sigaction(SIGPIPE, &ignore, &previous);
 
   const auto deadline = Clock::now() + timeout;
-  const Started started = startChild(program, arguments, as);
+  const Started started = startChild(program, arguments);
   const std::optional<Child>& child = started.child;
   ProbeResult result;
   if (!child) {
     result.detail = std::strerror(started.error);
-    if (started.identity) result.detail = "cannot run it as " + as->name + ": " + result.detail;
   } else {
     // A request this small fits in the pipe, so the write can't block on a host that never reads.
     // A host that stops reading early is judged by its reply, not by this write.

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "common/json_value.h"
@@ -35,34 +34,15 @@ struct ProbeResult {
   std::string detail;              // the reason it could not start
 };
 
-// Another user to run a probe as: root must not run what another user's manifest names with
-// root's rights, so it runs it with theirs, as their browser would.
-struct ProbeUser {
-  std::string name;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::vector<gid_t> groups;
-  std::vector<std::string> environment;  // "NAME=value", all the probed program is given
-};
-
-struct ProbeUserLookup {
-  std::optional<ProbeUser> user;
-  std::string reason;  // why there is none, for people
-};
-
-// `uid` as a user to run a probe as, with the groups and a small environment of theirs (HOME,
-// USER, LOGNAME, and PATH=/usr/bin:/bin); none for root itself or a uid without an account.
-ProbeUserLookup probeUserOf(uid_t uid);
-
 // Starts `program` with `arguments` (no shell), in its own directory as browsers do, sends
 // `request` as one frame, closes its input and reads one frame back, giving up at `timeout`.
-// The program runs in a process group of its own, which is killed once the reply is in (after a
-// moment's grace for the program to exit) or the time is up, so nothing it started outlives the
-// probe unless it left the group on purpose. With `as`, the program runs as that user: the child
-// takes on their groups, gid and uid, checks that it can't take root's back, and execs with
-// their environment only; if any step fails it runs nothing.
+// The program starts detached from whoever runs the probe: in a session of its own with no
+// controlling terminal (so it can neither read nor type into ours), with only its three standard
+// streams open, every signal at its default and none blocked, and a small fixed environment
+// (HOME, USER and LOGNAME of the user running the probe, and PATH=/usr/bin:/bin). Its session is
+// killed once the reply is in (after a moment's grace for the program to exit) or the time is up,
+// so nothing it started outlives the probe unless it left the session on purpose.
 ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments,
-                      std::string_view request, std::chrono::milliseconds timeout,
-                      const std::optional<ProbeUser>& as = std::nullopt);
+                      std::string_view request, std::chrono::milliseconds timeout);
 
 }  // namespace tessark::registration

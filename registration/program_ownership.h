@@ -3,6 +3,7 @@
 // Whether a program is one that only root can change. Run as root, the doctor starts nothing
 // else: a manifest in another user's home may name any program of theirs.
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -13,16 +14,24 @@ struct RootOnlyProgram {
   std::string reason;  // why it was refused, for people
 };
 
-// Resolves `program` and accepts it when the file and every directory above it, up to /, are
-// owned by root and writable by neither group nor others, except that a folder with the sticky
-// bit (/tmp) may be writable by them: there no one else can rename or remove root's entries. Running the resolved path rather than
-// `program` means no link that someone else controls can be changed between check and start.
+// Resolves `path` and accepts it when the file and every directory above it, up to /, are owned by
+// root and writable by neither group nor others, with one exception: a folder of root's with the
+// sticky bit (/tmp) may be writable by them, since there no one else can rename or remove root's
+// entries. A file directly in such a folder is never accepted, whoever owns it: anyone who can
+// write there can put a hard link to any program of root's under any name. The file's own owner
+// and mode are read from the opened file, so what was checked is the file at the resolved path.
+// Used for manifests, which must be root's word alone.
+RootOnlyProgram rootOnlyFile(const std::string& path);
+
+// rootOnlyFile for a program, which must also be one of ours by the name it resolves to (a link
+// named TessarkNativeHost may lead anywhere). Running the resolved path rather than `program`
+// means no link that someone else controls can be changed between check and start.
 RootOnlyProgram rootOnlyProgram(const std::string& program);
 
 // A user for people: "name (uid N)", or "uid N" when the system has no name for it.
 std::string ownerName(uid_t uid);
 
-// The same test for any file, such as a manifest: whether what it says is root's word alone.
-RootOnlyProgram rootOnlyFile(const std::string& path);
+// The user's login name, or none when the system has no account for `uid`.
+std::optional<std::string> accountName(uid_t uid);
 
 }  // namespace tessark::registration

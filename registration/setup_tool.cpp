@@ -58,6 +58,18 @@ std::string registerCommandFor(const Invocation& invocation, Browser browser) {
   return command;
 }
 
+// The doctor as another user would run it, for what root leaves unchecked: over the same
+// manifests as this run.
+std::string checkAsUserCommandFor(const Invocation& invocation, Browser browser, const std::string& user) {
+  std::string command = "sudo -u " + user + " " + std::string(kToolName) + " doctor --browser " +
+                        std::string(commandName(browser));
+  if (invocation.hostName != kHostName) command += " --name " + shellWord(invocation.hostName);
+  if (!invocation.manifestDirectory.empty()) command += " --manifest-dir " + shellWord(invocation.manifestDirectory);
+  if (!invocation.home.empty()) command += " --home " + shellWord(invocation.home);
+  if (invocation.scope == Scope::System) command += " --system";
+  return command;
+}
+
 struct HostProgram {
   std::string path;
   std::string error;
@@ -194,6 +206,9 @@ int doctor(const Invocation& invocation, const ToolEnvironment& environment, std
   request.hostName = invocation.hostName;
   request.expectedIds = invocation.extensionIds;
   request.registerCommand = [&invocation](Browser browser) { return registerCommandFor(invocation, browser); };
+  request.checkAsUserCommand = [&invocation](Browser browser, const std::string& account) {
+    return checkAsUserCommandFor(invocation, browser, account);
+  };
   request.probeOnlyRootOnlyPrograms = ::geteuid() == 0;
   request.browserSearch = environment.browserSearch;
   request.browserSearch->home = user.home;

@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <linux/keyctl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/json_reader.h"
@@ -501,28 +508,6 @@ TEST_F(AsRootInAnotherUsersHome, RegisteringFollowsNoLinkOfTheUsersAndLeavesWhat
   EXPECT_TRUE(test::fileExists(systemFolder.file("com.zentravik.tessark.json")));
 }
 
-TEST_F(AsRootInAnotherUsersHome, TheDoctorStartsTheUsersProgramOnlyAsTheUser) {
-  // A host of the user's own that leaves a mark of who ran it.
-  const std::string bin = homeFile("bin");
-  const std::string host = bin + "/TessarkNativeHost";
-  const std::string mark = homeFile("ran-as");
-  ::mkdir(bin.c_str(), 0755);
-  test::writeFile(host, "#!/bin/sh\nid -u > '" + mark + "'\nprintf '\\013\\000\\000\\000{\"ok\":true}'\n");
-  ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
-  ASSERT_EQ(::chown(bin.c_str(), kUser, kUser), 0);
-  ASSERT_EQ(::chown(host.c_str(), kUser, kUser), 0);
-  const auto registered =
-      run({"register", "--home", home_.path(), "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", host});
-  ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
-
-  test::RecorderHandler handler;
-  const auto result = run({"doctor", "--home", home_.path(), "--browser", "chromium"}, handler.environment());
-  EXPECT_NE(result.output.find("ok: the host answered"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find("(started as "), std::string::npos) << result.output;
-  EXPECT_EQ(test::readFile(mark), std::to_string(kUser) + "\n") << "the doctor ran the user's program as another user";
-}
-
-
 // Root and a real second user, made for the test: their home below a folder of the test's own.
 class AsRootWithASecondUser : public SetupCommand {
 protected:
@@ -585,7 +570,7 @@ TEST_F(AsRootWithASecondUser, AManifestNamingAShellRunsNothingAsRoot) {
     const char* said;    // in the report
   };
   const Case cases[] = {
-      {"in the user's folder", true, "(started as "},
+      {"in the user's folder", true, "not checked: the host was not started"},
       {"in a folder of root's", false, "not checked: the host was not started"},
   };
   for (const Case& c : cases) {
@@ -598,34 +583,138 @@ TEST_F(AsRootWithASecondUser, AManifestNamingAShellRunsNothingAsRoot) {
     if (c.usersFolder) giveToUser(manifest);
     const auto result = run({"doctor", "--browser", "firefox", "--manifest-dir", folder});
     EXPECT_NE(result.output.find(c.said), std::string::npos) << c.name << "\n" << result.output;
-    EXPECT_NE(ownerOf(mark), std::optional<uid_t>(0)) << c.name << ": bash ran the manifest as root";
-    if (c.usersFolder) EXPECT_EQ(ownerOf(mark), std::optional<uid_t>(uid_)) << c.name << ": not run as the user";
-    else EXPECT_FALSE(test::fileExists(mark)) << c.name;
+    EXPECT_FALSE(test::fileExists(mark)) << c.name << ": bash ran the manifest";
   }
 }
 
-TEST_F(AsRootWithASecondUser, ARegistrationInTheUsersHomeIsProbedAsTheUser) {
-  // Our host, installed by the user in their home, behind a step that notes who runs it.
+// The doctor run as root on a terminal of its own, with a descriptor open on a file only root may
+// read and a key in its session keyring: what a program of the user's would reach if root's
+// doctor started it from root's session, even as the user.
+struct RootSession {
+  std::string output;  // everything written to the terminal
+  std::size_t unreadInput = 0;  // bytes waiting on the terminal's input once the doctor is gone
+  int exitStatus = -1;
+};
+
+RootSession runOnRootsTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& secretFile, const std::string& keyDescription) {
+  RootSession session;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return session;
+  const std::string terminal = ::ptsname(master);
+  // Kept open here, so whatever is pushed into the terminal's input stays there to be counted.
+  const int ours = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int tty = ::open(terminal.c_str(), O_RDWR);  // the session's controlling terminal
+    ::dup2(tty, 0);
+    ::dup2(tty, 1);
+    ::dup2(tty, 2);
+    const int secret = ::open(secretFile.c_str(), O_RDONLY);
+    ::dup2(secret, 7);
+    ::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
+    ::syscall(SYS_add_key, "user", keyDescription.c_str(), "tkdr-key-material", 17, KEY_SPEC_SESSION_KEYRING);
+    ::signal(SIGHUP, SIG_IGN);
+    ::execv(program.c_str(), pointers.data());
+    ::_exit(127);
+  }
+  // The terminal stays open here, so its end never reads as closed: read whatever comes until
+  // the doctor has exited.
+  char buffer[4096];
+  for (int status = 0; session.exitStatus < 0;) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 100) > 0) {
+      const ssize_t got = ::read(master, buffer, sizeof buffer);
+      if (got > 0) session.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+    if (waited == pid) session.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (waited < 0) break;
+  }
+  // What is left on the terminal once the doctor is gone.
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) session.output.append(buffer, static_cast<std::size_t>(got));
+  int pending = 0;
+  ::ioctl(ours, FIONREAD, &pending);
+  session.unreadInput = static_cast<std::size_t>(pending);
+  ::close(ours);
+  ::close(master);
+  return session;
+}
+
+// The processes of `uid` that are alive.
+std::vector<pid_t> processesOf(uid_t uid) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    struct stat info {};
+    if (::stat(entry.path().c_str(), &info) == 0 && info.st_uid == uid) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// Four things a program of the user's did when root's doctor started it in root's session. Now the
+// doctor starts no program of the user's at all, so none of them leaves a trace, and the report
+// says how the user checks their own registration.
+TEST_F(AsRootWithASecondUser, TheDoctorStartsNoProgramOfTheUsers) {
+  if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "needs python3 for the terminal attack";
+  const test::TempDir rootsFolder{"/tmp"};
+  const std::string secret = rootsFolder.file("root-only");
+  test::writeFile(secret, "tkdr-root-only-secret\n");
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  const std::string key = "tkdr-key-" + name_;
   const std::string bin = userFolder("bin");
   const std::string host = bin + "/TessarkNativeHost";
-  const std::string ranAs = home_path_ + "/probed-as";
-  std::filesystem::copy_file(TESSARK_HOST_PATH, bin + "/TessarkNativeHost.real");
-  test::writeFile(host, "#!/bin/sh\nid -u > '" + ranAs + "'\nexec \"$0.real\" \"$@\"\n");
-  ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
-  giveToUser(host);
-  giveToUser(bin + "/TessarkNativeHost.real");
-  const auto registered = run({"register", "--home", home_path_, "--browser", "chromium", "--extension-id", kChromiumId,
-                               "--host-path", host});
-  ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
+  const std::string ran = home_path_ + "/ran";
+  const std::string proof = home_path_ + "/proof";
+  struct Case {
+    const char* name;
+    std::string script;  // after a line that marks the program as started
+    std::function<void(const RootSession&)> noTrace;
+  };
+  const Case cases[] = {
+      {"types a command into root's terminal (TIOCSTI)",
+       "exec /usr/bin/python3 -c 'import fcntl, termios\n"
+       "tty = open(\"/dev/tty\", \"wb\", buffering=0)\n"
+       "for c in b\"id -un > " + proof + "\\n\": fcntl.ioctl(tty, termios.TIOCSTI, bytes([c]))'\n",
+       [](const RootSession& session) { EXPECT_EQ(session.unreadInput, 0u) << "input was pushed into the terminal"; }},
+      {"keeps root's terminal open from a new session",
+       "exec 3<>/dev/tty\nsetsid sh -c 'sleep 1; printf \"Password: \" >&3; sleep 30' </dev/null >/dev/null 2>&1 &\n",
+       [](const RootSession& session) { EXPECT_EQ(session.output.find("Password:"), std::string::npos); }},
+      {"reads a descriptor root left open", "cat <&7 > '" + proof + "'\n", {}},
+      {"reads a key of root's session keyring", "grep " + key + " /proc/keys > '" + proof + "'\n", {}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(ran);
+    std::filesystem::remove(proof);
+    test::writeFile(host, "#!/bin/sh\ntouch '" + ran + "'\n" + c.script + "printf '\\013\\000\\000\\000{\"ok\":true}'\n");
+    ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
+    giveToUser(host);
+    const auto registered = run({"register", "--home", home_path_, "--browser", "chromium", "--extension-id",
+                                 kChromiumId, "--host-path", host});
+    ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
 
-  test::RecorderHandler handler;
-  const auto result = run({"doctor", "--home", home_path_, "--browser", "chromium"}, handler.environment());
-  EXPECT_NE(result.output.find("ok: the host answered {\"action\":\"getViewports\"} with \"ok\": true (started as " +
-                               name_ + ", who owns the manifest's folder)"),
-            std::string::npos)
-      << result.output;
-  EXPECT_EQ(test::readFile(ranAs), std::to_string(uid_) + "\n");
-  EXPECT_EQ(ownerOf(ranAs), std::optional<uid_t>(uid_));
+    const RootSession session =
+        runOnRootsTerminal(program_, {"doctor", "--home", home_path_, "--browser", "chromium"}, secret, key);
+    EXPECT_NE(session.output.find("not checked: the host was not started"), std::string::npos)
+        << c.name << "\n" << session.output;
+    EXPECT_NE(session.output.find("to check it: sudo -u " + name_ +
+                                  " tessark-native-host-setup doctor --browser chromium --home " + home_path_),
+              std::string::npos)
+        << c.name << "\n" << session.output;
+    EXPECT_FALSE(test::fileExists(ran)) << c.name << ": the user's program was started";
+    EXPECT_FALSE(test::fileExists(proof)) << c.name;
+    EXPECT_EQ(session.output.find("tkdr-root-only-secret"), std::string::npos) << c.name;
+    EXPECT_TRUE(processesOf(uid_).empty()) << c.name << ": a process of the user's outlived the doctor";
+    if (c.noTrace) c.noTrace(session);
+  }
 }
 
 // What a user can put in place of their manifest to make root show, or hang on, what it reads.

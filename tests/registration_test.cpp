@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -364,6 +365,53 @@ TEST(HostProbe, EndsEverythingTheHostLeftBehind) {
   }
 }
 
+// Whoever runs the doctor, the host it starts gets nothing of theirs but what a browser would
+// hand it: no terminal, no open descriptor, no ignored or blocked signal, no variable. The host
+// notes what it got, reading /proc with shell builtins alone.
+TEST(HostProbe, StartsTheHostDetachedFromItsCaller) {
+  if (::access("/proc/self/stat", R_OK) != 0) GTEST_SKIP() << "reads what the host got from /proc";
+  test::TempDir dir;
+  const std::string host = dir.file("host");
+  const std::string noted = dir.file("noted");
+  test::writeFile(host, "#!/bin/sh\n{\n"
+                        "read -r stat < /proc/$$/stat; set -- $stat; echo \"session leader $(($1 == $6)) terminal $7\"\n"
+                        "for fd in 3 4 5 6 7 8 9; do [ -e /proc/$$/fd/$fd ] && echo \"descriptor $fd\"; done\n"
+                        "while read -r key value; do case $key in SigIgn:|SigBlk:) echo \"$key $value\";; esac; done "
+                        "< /proc/$$/status\n"
+                        "echo \"variable ${TESSARK_PROBE_LEAK:-none} PATH $PATH\"\n"
+                        "} > '" + noted + "'\nprintf '\\013\\000\\000\\000{\"ok\":true}'\n");
+  ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
+
+  // The caller's state: a descriptor without close-on-exec, an ignored and a blocked signal, and
+  // a variable of its own.
+  const int open = ::open("/dev/null", O_RDONLY);
+  ASSERT_EQ(::dup2(open, 7), 7);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  ::sigaction(SIGUSR1, &ignore, &previous);
+  sigset_t blocked;
+  sigset_t previousMask;
+  ::sigemptyset(&blocked);
+  ::sigaddset(&blocked, SIGUSR2);
+  ::sigprocmask(SIG_BLOCK, &blocked, &previousMask);
+  ::setenv("TESSARK_PROBE_LEAK", "leaked", 1);
+
+  const ProbeResult result = probeHost(host, {}, kProbeRequest, std::chrono::seconds(10));
+
+  ::unsetenv("TESSARK_PROBE_LEAK");
+  ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  ::close(7);
+  ::close(open);
+  EXPECT_EQ(result.status, ProbeStatus::Answered);
+  EXPECT_EQ(test::readFile(noted),
+            "session leader 1 terminal 0\n"
+            "SigBlk: 0000000000000000\n"
+            "SigIgn: 0000000000000000\n"
+            "variable none PATH /usr/bin:/bin\n");
+}
+
 // Each case is refused for the path it names; the program is made by the test, as root, in a
 // folder only root can change unless the case says otherwise.
 TEST(RootOnlyPrograms, AreThoseNoOtherUserCanChange) {
@@ -483,14 +531,73 @@ TEST(ShellWords, ComeBackFromTheShellAsOneArgument) {
   for (const auto& [word, quoted] : cases) EXPECT_EQ(shellWord(word), quoted) << word;
 }
 
-TEST(RootOnlyPrograms, AreRunByTheirResolvedPath) {
-  // A link, wherever it is, can be changed by whoever owns its folder; its target is what runs.
+TEST(RootOnlyPrograms, AreRunByTheirResolvedPathAndJudgedByItsName) {
+  // A link, wherever it is, can be changed by whoever owns its folder; its target is what runs,
+  // and a link's own name proves nothing.
   test::TempDir dir;
   const std::string link = dir.file("TessarkNativeHost");
   ASSERT_EQ(::symlink("/bin/sh", link.c_str()), 0);
   const RootOnlyProgram checked = rootOnlyProgram(link);
-  EXPECT_EQ(checked.path, std::filesystem::canonical("/bin/sh").string()) << checked.reason;
+  EXPECT_TRUE(checked.path.empty());
+  EXPECT_NE(checked.reason.find("(it leads to " + std::filesystem::canonical("/bin/sh").string() +
+                                ") is not TessarkNativeHost or TessarkExtension"),
+            std::string::npos)
+      << checked.reason;
   EXPECT_NE(rootOnlyProgram(dir.file("missing")).reason.find("cannot be resolved"), std::string::npos);
+}
+
+// A folder anyone may add to (/tmp) can hold a hard link to any program of root's, made by anyone
+// (unless the kernel protects hard links, which it does not by default): the link has root's
+// owner and mode, and only where it lies tells it apart. Each case is laid out, as root, in a
+// folder of root's under /tmp.
+TEST(RootOnlyPrograms, AreNeverFilesLyingDirectlyInAFolderOthersCanAddTo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: only root's files are trusted";
+  const test::TempDir scratch{"/tmp"};
+  const std::string bin = scratch.file("bin");
+  const std::string shared = scratch.file("shared");
+  ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::mkdir((shared + "/roots").c_str(), 0755), 0);
+  const std::string ours = bin + "/TessarkNativeHost";
+  const std::string interpreter = bin + "/python3";
+  for (const std::string& program : {ours, interpreter}) {
+    test::writeFile(program, "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  }
+  struct Case {
+    const char* name;
+    std::function<int(const std::string& at)> make;
+    std::string at;
+    const char* refusal;  // nullptr when accepted
+  };
+  const Case cases[] = {
+      {"our program, hard-linked directly into the shared folder",
+       [&](const std::string& at) { return ::link(ours.c_str(), at.c_str()); }, shared + "/TessarkNativeHost",
+       " lies directly in "},
+      {"another program of root's, hard-linked there under our name",
+       [&](const std::string& at) { return ::link(interpreter.c_str(), at.c_str()); }, shared + "/TessarkExtension",
+       " lies directly in "},
+      {"a link named as ours to another program of root's",
+       [&](const std::string& at) { return ::symlink(interpreter.c_str(), at.c_str()); },
+       shared + "/roots/TessarkNativeHost", " is not TessarkNativeHost or TessarkExtension"},
+      {"our program in a folder of root's inside the shared one",
+       [&](const std::string& at) { return ::link(ours.c_str(), at.c_str()); }, shared + "/roots/TessarkExtension",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.make(c.at), 0) << c.name << ": " << std::strerror(errno);
+    const RootOnlyProgram checked = rootOnlyProgram(c.at);
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(checked.path, c.at) << c.name << ": " << checked.reason;
+      continue;
+    }
+    EXPECT_TRUE(checked.path.empty()) << c.name;
+    EXPECT_NE(checked.reason.find(c.refusal), std::string::npos) << c.name << ": " << checked.reason;
+  }
+  // A manifest there is nobody's word in particular either.
+  test::writeFile(shared + "/com.zentravik.tessark.json", "{}");
+  EXPECT_NE(rootOnlyFile(shared + "/com.zentravik.tessark.json").reason.find(" lies directly in "), std::string::npos);
 }
 
 // Root registering into a home that belongs to another user (uid 65534).

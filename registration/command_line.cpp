@@ -60,10 +60,13 @@ std::optional<std::string> setHostName(Invocation& invocation, const std::string
 std::optional<std::string> addOnlyHostPath(Invocation& invocation, const std::string& value) {
   // Compared as it stands with what a manifest names, so a relative path would never match, and
   // register writes no manifest naming any program but these two.
-  if (!value.starts_with('/')) return "--only-host-path needs an absolute path, as manifests name it: \"" + value + "\"";
+  if (!value.starts_with('/')) {
+    return "--only-host-path needs an absolute path, as manifests name it: \"" + value + "\"";
+  }
   const std::string_view program = std::string_view(value).substr(value.rfind('/') + 1);
   if (program != kNativeHostProgramName && program != kExtensionProgramName) {
-    return "\"" + value + "\" is not a TessarkNativeHost or TessarkExtension, the only programs a manifest of ours names";
+    return "\"" + value +
+           "\" is not a TessarkNativeHost or TessarkExtension, the only programs a manifest of ours names";
   }
   invocation.onlyHostPaths.push_back(value);
   return std::nullopt;

@@ -90,7 +90,8 @@ TEST_F(SetupCommand, UnregistersOnlyTheManifestsNamingTheProgramsGiven) {
   const std::string otherHost = "/opt/other\\u001b[2J/TessarkNativeHost";  // as JSON: an escape sequence
   test::writeFile(other, R"({"name":"com.zentravik.tessark","path":")" + otherHost + R"("})");
 
-  const auto unregistered = run({"unregister", "--only-host-path", host, "--only-host-path", "/usr/bin/TessarkExtension"});
+  const auto unregistered =
+      run({"unregister", "--only-host-path", host, "--only-host-path", "/usr/bin/TessarkExtension"});
   EXPECT_EQ(unregistered.exitStatus, 0) << unregistered.errors;
   EXPECT_NE(unregistered.output.find("Kept " + other + " (Vivaldi): it names another program, /opt/other\\x1b[2J/"
                                      "TessarkNativeHost\n"),

@@ -240,8 +240,8 @@ TEST_F(ManifestFiles, UnregisteringRemovesOnlyWhatRegisteringWrote) {
        R"({"name":"com.zentravik.tessark","path":"/usr/bin/TessarkExtension"})", packaged, RemovalStatus::Removed, ""},
       {"ours, naming another installation's program", *ours, packaged, RemovalStatus::OtherProgram, oursNamed},
       {"ours, naming the same program by another spelling",
-       R"({"name":"com.zentravik.tessark","path":"/usr//bin/TessarkNativeHost"})", packaged, RemovalStatus::OtherProgram,
-       "/usr//bin/TessarkNativeHost"},
+       R"({"name":"com.zentravik.tessark","path":"/usr//bin/TessarkNativeHost"})", packaged,
+       RemovalStatus::OtherProgram, "/usr//bin/TessarkNativeHost"},
       {"not ours, naming a path given", R"({"name":"com.other.host","path":"/usr/bin/TessarkNativeHost"})", packaged,
        RemovalStatus::NotOurs, ""},
   };
@@ -597,7 +597,8 @@ TEST(CommandLine, TheLaterOfTwoOptionsWinsAndIdsAddUp) {
 }
 
 TEST(CommandLine, HostPathsToUnregisterAddUp) {
-  const ParsedArguments parsed = parseArguments({"unregister", "--system", "--only-host-path", "/usr/bin/TessarkNativeHost",
+  const ParsedArguments parsed = parseArguments({"unregister", "--system", "--only-host-path",
+                                                 "/usr/bin/TessarkNativeHost",
                                                  "--only-host-path=/usr/bin/TessarkExtension"});
   ASSERT_TRUE(parsed.invocation) << parsed.error;
   EXPECT_EQ(parsed.invocation->onlyHostPaths,

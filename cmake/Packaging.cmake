@@ -3,7 +3,9 @@
 # every program an install(TARGETS ...) rule declares is in it, with the manual pages and the
 # bash completion (doc/). No maintainer script registers the host with a browser: that needs the
 # extension ids, which only the user knows, so the description says how to run the setup tool
-# instead. The prerm removes the system-wide registrations when the package is removed.
+# instead. The prerm removes the system-wide registrations of the package's own programs when the
+# package is removed; it is generated with their installed folder, and tests/package_prerm_test.sh
+# runs it against the system-wide folders of a private mount namespace.
 #
 # Two builds of one commit give the same .deb, byte for byte: the programs carry no build paths
 # (-ffile-prefix-map, cmake/TessarkOptions.cmake), CPack sorts the members, makes them root's and
@@ -33,6 +35,12 @@ set(CPACK_PACKAGE_NAME ${TESSARK_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${TESSARK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Where the package puts the programs (the install(TARGETS ... DESTINATION bin) rules): the prerm
+# calls the setup tool there and removes only manifests naming the programs there.
+set(TESSARK_PACKAGE_BIN_DIR ${CPACK_PACKAGING_INSTALL_PREFIX}/bin)
+set(TESSARK_PACKAGE_PRERM ${CMAKE_BINARY_DIR}/packaging/prerm)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/prerm.in ${TESSARK_PACKAGE_PRERM} @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # Stripped as dh_strip does, by a script of ours on the staging folder (see there).
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/strip.cmake)
 set(CPACK_TESSARK_STRIP ${CMAKE_STRIP})
@@ -67,6 +75,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # GIO is loaded with dlopen() when a capture is opened, so the library scan cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libglib2.0-0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${TESSARK_PACKAGE_PRERM})
 
 include(CPack)

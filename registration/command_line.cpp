@@ -57,6 +57,21 @@ std::optional<std::string> setHostName(Invocation& invocation, const std::string
   return std::nullopt;
 }
 
+std::optional<std::string> addOnlyHostPath(Invocation& invocation, const std::string& value) {
+  // Compared as it stands with what a manifest names, so a relative path would never match, and
+  // register writes no manifest naming any program but these two.
+  if (!value.starts_with('/')) {
+    return "--only-host-path needs an absolute path, as manifests name it: \"" + value + "\"";
+  }
+  const std::string_view program = std::string_view(value).substr(value.rfind('/') + 1);
+  if (program != kNativeHostProgramName && program != kExtensionProgramName) {
+    return "\"" + value +
+           "\" is not a TessarkNativeHost or TessarkExtension, the only programs a manifest of ours names";
+  }
+  invocation.onlyHostPaths.push_back(value);
+  return std::nullopt;
+}
+
 ApplyValue setText(std::string Invocation::*field) {
   return [field](Invocation& invocation, const std::string& value) -> std::optional<std::string> {
     invocation.*field = value;
@@ -99,7 +114,8 @@ const CommandInfo kCommands[] = {
     {Command::Unregister, kUnregister, "unregister", "remove manifests that register wrote (other files are left alone)",
      "Removes the manifests that register wrote. A file under the manifest's name that register did not write is "
      "left alone and named.",
-     "  0  no manifest of ours is left in the places looked at\n"
+     "  0  no manifest of ours is left in the places looked at (with --only-host-path: none naming those\n"
+     "     programs; one naming another program is kept and named)\n"
      "  1  a file was left alone, or could not be removed\n"
      "  2  a usage error\n"},
     {Command::Doctor, kDoctor, "doctor", "say, for each browser, what stops it from reaching the host, and the fix",
@@ -147,6 +163,10 @@ const std::vector<OptionInfo>& knownOptions() {
       {"--host-path", "PATH", kRegister, 0,
        "the host program (default: the TessarkNativeHost installed beside this command)",
        setText(&Invocation::hostPath)},
+      {"--only-host-path", "PATH", kUnregister, 0,
+       "remove only manifests whose \"path\" is exactly PATH; repeat for several. One naming another program "
+       "(another installation's) is kept and named, which is no failure",
+       addOnlyHostPath},
   };
   return known;
 }

@@ -27,6 +27,7 @@ struct Invocation {
   std::string hostName = kHostName;
   std::string hostPath;                // empty: the TessarkNativeHost beside this command
   std::vector<std::string> extensionIds;
+  std::vector<std::string> onlyHostPaths;  // unregister: set, removes only manifests naming one of these
 };
 
 struct ParsedArguments {
@@ -35,7 +36,7 @@ struct ParsedArguments {
 };
 
 // The arguments after the program name. Where an option is given twice, the later one counts,
-// except --extension-id, which adds an id each time.
+// except --extension-id and --only-host-path, which add one each time.
 ParsedArguments parseArguments(const std::vector<std::string>& arguments);
 
 // The whole tool's help, and one command's (its options and exit statuses).

@@ -1,5 +1,6 @@
 #include "registration/manifest_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -277,7 +278,8 @@ ManifestFile readManifestFile(const std::string& path) {
   return readOpenedManifest(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
-Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName) {
+Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName,
+                          const std::vector<std::string>& onlyHostPaths) {
   const std::string target = joinPath(directory, fileName);
   const OpenedDirectory opened = openDirectory(directory, Walk{});
   const UniqueFd& dir = opened.fd;
@@ -301,6 +303,10 @@ Removal removeOurManifest(const std::string& directory, const std::string& fileN
   const std::optional<JsonValue> parsed = parseJson(manifest.text);
   if (!parsed || !parsed->isObject() || !isOurManifest(*parsed->object(), hostName)) {
     return {RemovalStatus::NotOurs, target + " was not written by registering " + std::string(hostName)};
+  }
+  const std::string_view named = textMember(*parsed->object(), "path");
+  if (!onlyHostPaths.empty() && std::find(onlyHostPaths.begin(), onlyHostPaths.end(), named) == onlyHostPaths.end()) {
+    return {RemovalStatus::OtherProgram, std::string(named)};
   }
   if (::unlinkat(dir.get(), fileName.c_str(), 0) != 0) {
     return {RemovalStatus::Failed, systemError("cannot remove", target, errno)};

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace tessark::registration {
 
@@ -48,16 +49,24 @@ struct ManifestFile {
 // only root may read, through a link the user put in place of their manifest.
 ManifestFile readManifestFile(const std::string& path);
 
-enum class RemovalStatus { Removed, Absent, NotOurs, Failed };
+enum class RemovalStatus {
+  Removed,
+  Absent,
+  NotOurs,
+  OtherProgram,  // ours, but naming a program other than those asked about: another installation's
+  Failed,
+};
 
 struct Removal {
   RemovalStatus status = RemovalStatus::Absent;
-  std::string detail;  // why a file was left, or what failed
+  std::string detail;  // why a file was left, or what failed; for OtherProgram, the "path" it names
 };
 
 // Removes `directory`/`fileName` only when it is a regular file (not a link) holding a manifest
-// that registering `hostName` wrote (see isOurManifest). `directory` is reached as for writing,
-// so as root no link of another user's leads it elsewhere.
-Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName);
+// that registering `hostName` wrote (see isOurManifest) and, when `onlyHostPaths` is not empty,
+// whose "path" is exactly one of them. `directory` is reached as for writing, so as root no link
+// of another user's leads it elsewhere.
+Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName,
+                          const std::vector<std::string>& onlyHostPaths = {});
 
 }  // namespace tessark::registration

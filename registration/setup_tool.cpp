@@ -12,6 +12,7 @@
 #include "registration/host_program_rule.h"
 #include "registration/identifiers.h"
 #include "registration/manifest_files.h"
+#include "registration/printable_text.h"
 #include "registration/shell_words.h"
 
 namespace tessark::registration {
@@ -180,10 +181,16 @@ int unregisterHost(const Invocation& invocation, const ToolEnvironment& environm
   for (Browser browser : selectedBrowsers(invocation)) {
     const std::string directory = directoriesFor(invocation, browser, user).front();
     const std::string path = joinPath(directory, manifestFileName(invocation.hostName));
-    const Removal removal = removeOurManifest(directory, manifestFileName(invocation.hostName), invocation.hostName);
+    const Removal removal = removeOurManifest(directory, manifestFileName(invocation.hostName), invocation.hostName,
+                                              invocation.onlyHostPaths);
     switch (removal.status) {
       case RemovalStatus::Removed: out << "Removed " << path << " (" << displayName(browser) << ")\n"; break;
       case RemovalStatus::Absent: out << "Nothing registered for " << displayName(browser) << " at " << path << "\n"; break;
+      // Another installation's registration, which it removes itself: leaving it is what was asked.
+      case RemovalStatus::OtherProgram:
+        out << "Kept " << path << " (" << displayName(browser) << "): it names another program, "
+            << printableText(removal.detail) << "\n";
+        break;
       case RemovalStatus::NotOurs:
         err << kToolName << ": left alone: " << removal.detail << "\n";
         status = 1;

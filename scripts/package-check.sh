@@ -4,9 +4,10 @@
 # above, installs it with apt as a user would, checks the programs' hardening, the manual pages
 # and the completion, registers the installed host system-wide for Chromium and asks doctor
 # about it, checks that an upgrade keeps that registration and that purging the package removes
-# it, and that nothing of the package is left. Then it builds the package twice more from the
-# last commit, in two other folders, and checks the two are byte-identical. It changes the real
-# system, so it runs only as root (CI runs as root on a throwaway machine) and skips otherwise.
+# it but keeps another installation's, and that nothing of the package is left. Then it builds
+# the package twice more from the last commit, in two other folders, and checks the two are
+# byte-identical. It changes the real system, so it runs only as root (CI runs as root on a
+# throwaway machine) and skips otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +41,11 @@ for folder in /etc/opt/chrome /etc/chromium /etc/opt/edge /etc/opt/vivaldi /usr/
 done
 manifest_dir_existed=false
 [[ -d $manifest_dir ]] && manifest_dir_existed=true
+# Another installation's registration, which removing the package must keep.
+other_dir=/usr/lib/mozilla/native-messaging-hosts
+other_manifest=$other_dir/com.zentravik.tessark.json
+other_dir_missing=()
+for folder in /usr/lib/mozilla "$other_dir"; do [[ -d $folder ]] || other_dir_missing=("$folder" "${other_dir_missing[@]}"); done
 scratch=$(mktemp -d)
 
 # Whatever goes wrong, the system is left as it was found.
@@ -50,6 +56,8 @@ clean_up() {
       /usr/bin/tessark-native-host-setup unregister --system --browser chromium --name "$name" >/dev/null 2>&1
   done
   $manifest_dir_existed || rmdir "$manifest_dir" 2>/dev/null
+  rm -f "$other_manifest"
+  for folder in "${other_dir_missing[@]}"; do rmdir "$folder" 2>/dev/null; done
   installed && apt_get purge "$package"
   rm -rf "$scratch"
 }
@@ -140,12 +148,17 @@ for file in "$manifest" "$extension_manifest"; do
   [[ -e $file ]] || fail "reinstalling the package removed $file"
 done
 
-echo "-- purge removes them, and nothing else of the package is left"
+echo "-- purge removes them, keeps another installation's, and nothing else of the package is left"
+mkdir -p "$other_dir"
+printf '{"name":"com.zentravik.tessark","description":"another installation","path":"/opt/other/TessarkNativeHost","type":"stdio","allowed_extensions":["tessark@zentravik.com"]}\n' \
+  >"$other_manifest"
 apt_get purge "$package"
 installed && fail "$package is still installed after purge"
 for file in "$manifest" "$extension_manifest"; do
   [[ ! -e $file ]] || fail "purge left the system-wide manifest $file"
 done
+[[ -f $other_manifest ]] || fail "purge removed $other_manifest, which names another installation's program"
+rm "$other_manifest"
 left=()
 for path in "${package_paths[@]}"; do
   [[ $path == "/." ]] && continue

@@ -86,6 +86,37 @@ TEST_F(SetupCommand, RegistersEveryBrowserPerUserAndUnregistersThemAgain) {
   }
 }
 
+// Limited to one installation's programs, unregister keeps another installation's manifests and
+// says so, which is no failure; a file it did not write still is.
+TEST_F(SetupCommand, UnregistersOnlyTheManifestsNamingTheProgramsGiven) {
+  const std::string host = hostCopy();
+  const auto registered = run({"register", "--extension-id", kChromiumId, "--extension-id", kFirefoxId,
+                               "--host-path", host});
+  ASSERT_EQ(registered.exitStatus, 0) << registered.output << registered.errors;
+  const std::string other = homeFile(".config/vivaldi/NativeMessagingHosts/com.zentravik.tessark.json");
+  const std::string otherHost = "/opt/other\\u001b[2J/TessarkNativeHost";  // as JSON: an escape sequence
+  test::writeFile(other, R"({"name":"com.zentravik.tessark","path":")" + otherHost + R"("})");
+
+  const auto unregistered =
+      run({"unregister", "--only-host-path", host, "--only-host-path", "/usr/bin/TessarkExtension"});
+  EXPECT_EQ(unregistered.exitStatus, 0) << unregistered.errors;
+  EXPECT_NE(unregistered.output.find("Kept " + other + " (Vivaldi): it names another program, /opt/other\\x1b[2J/"
+                                     "TessarkNativeHost\n"),
+            std::string::npos)
+      << unregistered.output;
+  EXPECT_EQ(unregistered.errors, "");
+  EXPECT_TRUE(test::fileExists(other));
+  EXPECT_FALSE(test::fileExists(homeFile(".config/chromium/NativeMessagingHosts/com.zentravik.tessark.json")));
+  EXPECT_FALSE(test::fileExists(homeFile(".mozilla/native-messaging-hosts/com.zentravik.tessark.json")));
+
+  const std::string foreign = homeFile(".mozilla/native-messaging-hosts/com.zentravik.tessark.json");
+  test::writeFile(foreign, R"({"name":"com.zentravik.tessark","path":"/opt/other/host"})");
+  const auto again = run({"unregister", "--only-host-path", host});
+  EXPECT_EQ(again.exitStatus, 1);
+  EXPECT_NE(again.errors.find("left alone: " + foreign), std::string::npos) << again.errors;
+  EXPECT_TRUE(test::fileExists(other));
+}
+
 TEST_F(SetupCommand, RefusesToRegisterWithoutAUsableExtensionId) {
   struct Case {
     std::vector<std::string> arguments;

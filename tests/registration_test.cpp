@@ -210,26 +210,49 @@ TEST_F(ManifestFiles, RefusesToReplaceALinkOrSomethingOtherThanAFile) {
   EXPECT_EQ(namesIn(directory()), std::vector<std::string>{"com.zentravik.tessark.json"});
 }
 
+// With host paths given, only a manifest naming one of them exactly goes; one of ours naming
+// another installation's program is told apart from a file that is not ours at all.
 TEST_F(ManifestFiles, UnregisteringRemovesOnlyWhatRegisteringWrote) {
   const auto ours = manifestText(manifestFor(BrowserFamily::Chromium, registrationWithBothIds()));
   ASSERT_TRUE(ours);
+  const std::string oursNamed = "/opt/tessark/bin/TessarkNativeHost";
+  const std::vector<std::string> packaged{"/usr/bin/TessarkNativeHost", "/usr/bin/TessarkExtension"};
   struct Case {
     const char* what;
     std::string content;
+    std::vector<std::string> onlyHostPaths;
     RemovalStatus expected;
+    std::string detail;  // for OtherProgram: the program named
   };
   const Case cases[] = {
-      {"ours", *ours, RemovalStatus::Removed},
-      {"the extension program's", R"({"name":"com.zentravik.tessark","path":"/usr/bin/TessarkExtension"})", RemovalStatus::Removed},
-      {"another host's name", R"({"name":"com.other.host","path":"/usr/bin/TessarkNativeHost"})", RemovalStatus::NotOurs},
-      {"another program", R"({"name":"com.zentravik.tessark","path":"/usr/bin/other-host"})", RemovalStatus::NotOurs},
-      {"a relative path", R"({"name":"com.zentravik.tessark","path":"TessarkNativeHost"})", RemovalStatus::NotOurs},
-      {"not JSON", "name=com.zentravik.tessark", RemovalStatus::NotOurs},
-      {"an array", "[]", RemovalStatus::NotOurs},
+      {"ours", *ours, {}, RemovalStatus::Removed, ""},
+      {"the extension program's", R"({"name":"com.zentravik.tessark","path":"/usr/bin/TessarkExtension"})", {},
+       RemovalStatus::Removed, ""},
+      {"another host's name", R"({"name":"com.other.host","path":"/usr/bin/TessarkNativeHost"})", {},
+       RemovalStatus::NotOurs, ""},
+      {"another program", R"({"name":"com.zentravik.tessark","path":"/usr/bin/other-host"})", {},
+       RemovalStatus::NotOurs, ""},
+      {"a relative path", R"({"name":"com.zentravik.tessark","path":"TessarkNativeHost"})", {},
+       RemovalStatus::NotOurs, ""},
+      {"not JSON", "name=com.zentravik.tessark", {}, RemovalStatus::NotOurs, ""},
+      {"an array", "[]", {}, RemovalStatus::NotOurs, ""},
+      {"ours, naming the one path given", *ours, {oursNamed}, RemovalStatus::Removed, ""},
+      {"the extension program's, naming the second path given",
+       R"({"name":"com.zentravik.tessark","path":"/usr/bin/TessarkExtension"})", packaged, RemovalStatus::Removed, ""},
+      {"ours, naming another installation's program", *ours, packaged, RemovalStatus::OtherProgram, oursNamed},
+      {"ours, naming the same program by another spelling",
+       R"({"name":"com.zentravik.tessark","path":"/usr//bin/TessarkNativeHost"})", packaged,
+       RemovalStatus::OtherProgram, "/usr//bin/TessarkNativeHost"},
+      {"not ours, naming a path given", R"({"name":"com.other.host","path":"/usr/bin/TessarkNativeHost"})", packaged,
+       RemovalStatus::NotOurs, ""},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(write(c.content), std::nullopt);
-    EXPECT_EQ(removeOurManifest(directory(), "com.zentravik.tessark.json", kHostName).status, c.expected) << c.what;
+    const Removal removal = removeOurManifest(directory(), "com.zentravik.tessark.json", kHostName, c.onlyHostPaths);
+    EXPECT_EQ(removal.status, c.expected) << c.what;
+    if (c.expected == RemovalStatus::OtherProgram) {
+      EXPECT_EQ(removal.detail, c.detail) << c.what;
+    }
     EXPECT_EQ(test::fileExists(target()), c.expected != RemovalStatus::Removed) << c.what;
   }
   ::unlink(target().c_str());
@@ -680,6 +703,16 @@ TEST(CommandLine, TheLaterOfTwoOptionsWinsAndIdsAddUp) {
   EXPECT_EQ(parsed.invocation->extensionIds, (std::vector<std::string>{kChromiumId, kFirefoxId}));
 }
 
+TEST(CommandLine, HostPathsToUnregisterAddUp) {
+  const ParsedArguments parsed = parseArguments({"unregister", "--system", "--only-host-path",
+                                                 "/usr/bin/TessarkNativeHost",
+                                                 "--only-host-path=/usr/bin/TessarkExtension"});
+  ASSERT_TRUE(parsed.invocation) << parsed.error;
+  EXPECT_EQ(parsed.invocation->onlyHostPaths,
+            (std::vector<std::string>{"/usr/bin/TessarkNativeHost", "/usr/bin/TessarkExtension"}));
+  EXPECT_NE(commandHelp(Command::Unregister).find("--only-host-path PATH"), std::string::npos);
+}
+
 TEST(CommandLine, AnswersHelpAndVersion) {
   struct Case {
     std::vector<std::string> arguments;
@@ -722,6 +755,9 @@ TEST(CommandLine, NamesEachUsageError) {
       {{"doctor", "stray"}, "unknown option \"stray\""},
       {{"doctor", "--host-path", "/x/TessarkNativeHost"}, "--host-path is for register only"},
       {{"unregister", "--host-path=/x/TessarkNativeHost"}, "--host-path is for register only"},
+      {{"doctor", "--only-host-path", "/usr/bin/TessarkNativeHost"}, "unknown option \"--only-host-path\""},
+      {{"unregister", "--only-host-path", "bin/TessarkNativeHost"}, "--only-host-path needs an absolute path"},
+      {{"unregister", "--only-host-path=/usr/bin/other-host"}, "\"/usr/bin/other-host\" is not a TessarkNativeHost"},
       {{"doctor", "--browser"}, "--browser needs a value"},
       {{"doctor", "--home="}, "--home needs a value"},
       {{"doctor", "--system=no"}, "--system takes no value"},

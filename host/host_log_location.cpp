@@ -15,11 +15,10 @@ namespace {
 
 bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
-// The passwd entry's name or home for `uid`, through the reentrant call: the host logs from
-// more than one thread.
+// The passwd entry's name or home for `uid`, through the reentrant call, which is safe from
+// whichever thread logs.
 std::optional<std::string> passwdField(uid_t uid, char* passwd::*field) {
-  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024);
+  std::vector<char> buffer(1024);
   passwd entry{};
   passwd* found = nullptr;
   int error;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <pwd.h>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -175,12 +176,14 @@ protected:
 struct SharedLogCase {
   const char* name;
   std::function<void(const std::string& sharedLog, const TempDir& dir)> make;
-  const char* whyNotShared;  // empty: the shared log is ours
+  std::string whyNotShared;  // empty: the shared log is ours
   bool needsRoot = false;
 };
 
 // Whoever made the shared log first, every user's entries still go somewhere only they can read.
 TEST_F(HostLogFallback, EntriesGoToTheSharedLogOnlyWhileItIsOursElseToThePrivateOne) {
+  const passwd* nobody = ::getpwuid(65534);  // "nobody" on Debian; macOS may have none
+  const std::string nameOfUid65534 = nobody != nullptr ? std::string(nobody->pw_name) + " (uid 65534)" : "uid 65534";
   const SharedLogCase cases[] = {
       {"missing", [](const std::string&, const TempDir&) {}, ""},
       {"ours", [](const std::string& log, const TempDir&) { test::writeFile(log, ""); ::chmod(log.c_str(), 0600); }, ""},
@@ -202,7 +205,7 @@ TEST_F(HostLogFallback, EntriesGoToTheSharedLogOnlyWhileItIsOursElseToThePrivate
          ::chmod(log.c_str(), 0600);
          ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
        },
-       "belongs to nobody (uid 65534)", true},
+       "belongs to " + nameOfUid65534, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,7 +216,7 @@ TEST_F(HostLogFallback, EntriesGoToTheSharedLogOnlyWhileItIsOursElseToThePrivate
     const TempDir dir;
     const HostLogPlaces here{dir.file("shared.log"), dir.file("state"), dir.file("home")};
     c.make(here.sharedPath, dir);
-    const bool shared = std::string(c.whyNotShared).empty();
+    const bool shared = c.whyNotShared.empty();
     const std::string expectedPath = shared ? here.sharedPath : dir.file("state/tessark/host.log");
 
     const HostLogLocation location = hostLogLocation(here);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <pwd.h>
 #include <set>
@@ -154,6 +156,56 @@ TEST(HostLogPlaces, ThePrivateLogIsInTheStateHomeElseInTheHome) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("state home \"") + c.stateHome + "\", home \"" + c.home + "\"");
     EXPECT_EQ(privateHostLogPath({kHostLogPath, c.stateHome, c.home}), c.expected);
+  }
+}
+
+// Sets or unsets variables of this process for one test, and puts them back after it.
+class ScopedEnvironment {
+public:
+  void set(const char* name, const std::optional<std::string>& value) {
+    if (saved_.find(name) == saved_.end()) {
+      const char* old = std::getenv(name);
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// What log() goes by: $XDG_STATE_HOME as it is, $HOME when absolute, else the passwd entry's.
+TEST(HostLogPlaces, ComeFromTheEnvironmentElseThePasswdEntry) {
+  const passwd* entry = ::getpwuid(::geteuid());
+  ASSERT_NE(entry, nullptr);
+  const std::string entryHome = entry->pw_dir;
+  const struct {
+    std::optional<std::string> home;
+    std::optional<std::string> stateHome;
+    std::string expectedHome;
+  } cases[] = {
+      {"/h", "/s", "/h"},
+      {"/h", "relative/state", "/h"},
+      {std::nullopt, std::nullopt, entryHome},
+      {"relative/home", "", entryHome},
+      {"", std::nullopt, entryHome},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("HOME " + c.home.value_or("unset") + ", XDG_STATE_HOME " + c.stateHome.value_or("unset"));
+    ScopedEnvironment environment;
+    environment.set("HOME", c.home);
+    environment.set("XDG_STATE_HOME", c.stateHome);
+    const HostLogPlaces places = hostLogPlacesOfThisProcess();
+    EXPECT_EQ(places.sharedPath, kHostLogPath);
+    EXPECT_EQ(places.home, c.expectedHome);
+    EXPECT_EQ(places.stateHome, c.stateHome.value_or(""));
   }
 }
 

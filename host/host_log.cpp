@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "posix/file_descriptor.h"
+
 namespace tessark::host {
 
 std::string formatLogEntry(std::chrono::system_clock::time_point when, std::string_view message) {
@@ -25,37 +27,82 @@ std::string formatLogEntry(std::chrono::system_clock::time_point when, std::stri
 
 namespace {
 
-// Any local user can create the log's name before we do, as their own file or a world-writable
-// one, and would then read every page address we log. So only a regular file that we own and
-// nobody else may write is written; anything else costs the entry, never the reply.
-bool isOurPrivateRegularFile(int fd) {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+// Never follow a planted symbolic link, and never block on a FIFO someone put there. Creating in
+// the same open as the append means two hosts that both find no file still keep both entries.
+constexpr int kLogOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+// Any local user can create the shared log's name before we do, as their own file or a
+// world-writable one, and would then read every page address we log. So only a file that
+// whyNotOurLog accepts is written; anything else costs the entry, never the reply.
+bool appendIfOurs(int fd, std::chrono::system_clock::time_point when, std::string_view message) {
+  struct stat facts {};
+  if (fd < 0 || ::fstat(fd, &facts) != 0 || whyNotOurLog(facts)) return false;
+  const std::string entry = formatLogEntry(when, message);
+  // One write per entry: O_APPEND makes it land whole at the end even with other writers.
+  ssize_t written;
+  do {
+    written = ::write(fd, entry.data(), entry.size());
+  } while (written < 0 && errno == EINTR);
+  return written == static_cast<ssize_t>(entry.size());
+}
+
+// Creates each missing folder on the way to `folder`, private to the user as the XDG base
+// directory rules ask of the state home. Whatever fails shows when the folder is opened.
+void makeFolders(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    ::mkdir(folder.substr(0, slash).c_str(), 0700);
+    if (slash == std::string::npos) return;
+  }
+}
+
+UniqueFd openFolder(const std::string& folder) {
+  return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The folder holding the private log must be ours, and nobody else may even look inside: the
+// file's name alone would tell them when a capture failed.
+bool isOurPrivateFolder(int fd) {
+  struct stat facts {};
+  return fd >= 0 && ::fstat(fd, &facts) == 0 && facts.st_uid == ::geteuid() &&
+         (facts.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 }  // namespace
 
-void appendLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
+bool appendLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
                     std::string_view message) {
-  // The log lives in a directory every local user can write: refuse a planted symbolic link, and
-  // never block on a FIFO someone put there. Creating in the same open as the append means two
-  // hosts that both find no file still keep both entries.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  if (isOurPrivateRegularFile(fd)) {
-    const std::string entry = formatLogEntry(when, message);
-    // One write per entry: O_APPEND makes it land whole at the end even with other writers.
-    ssize_t written;
-    do {
-      written = ::write(fd, entry.data(), entry.size());
-    } while (written < 0 && errno == EINTR);
+  const UniqueFd fd(::open(path.c_str(), kLogOpenFlags, 0600));
+  return appendIfOurs(fd.get(), when, message);
+}
+
+bool appendPrivateLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
+                           std::string_view message) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == path.size()) return false;
+  const std::string folder = path.substr(0, slash);
+  UniqueFd folderFd = openFolder(folder);
+  if (!folderFd.valid() && errno == ENOENT) {
+    makeFolders(folder);
+    folderFd = openFolder(folder);
   }
-  ::close(fd);
+  if (!isOurPrivateFolder(folderFd.get())) return false;
+  const UniqueFd fd(::openat(folderFd.get(), path.c_str() + slash + 1, kLogOpenFlags, 0600));
+  return appendIfOurs(fd.get(), when, message);
+}
+
+void appendHostLogEntry(const HostLogPlaces& places, std::chrono::system_clock::time_point when,
+                        std::string_view message) {
+  const HostLogLocation location = hostLogLocation(places);
+  if (location.shared() && appendLogEntry(location.path, when, message)) return;
+  // Not ours, or made or replaced by someone else since it was looked at: the entry goes to the
+  // user's own log, so that another user's file never silences this user's host.
+  if (const std::optional<std::string> path = privateHostLogPath(places)) {
+    appendPrivateLogEntry(*path, when, message);
+  }
 }
 
 void log(std::string_view message) {
-  appendLogEntry(kHostLogPath, std::chrono::system_clock::now(), message);
+  appendHostLogEntry(hostLogPlacesOfThisProcess(), std::chrono::system_clock::now(), message);
 }
 
 }  // namespace tessark::host

@@ -4,21 +4,34 @@
 #include <string>
 #include <string_view>
 
-namespace tessark::host {
+#include "host/host_log_location.h"
 
-inline constexpr char kHostLogPath[] = "/tmp/tessark-extension.log";
+namespace tessark::host {
 
 // "2024-03-05 14:07:09 +0000  [host] <message>\n": UTC, whole seconds.
 std::string formatLogEntry(std::chrono::system_clock::time_point when, std::string_view message);
 
 // Appends one entry to the log file at `path` with a single write on an O_APPEND descriptor, so
 // hosts logging at the same moment never lose each other's entries. Never follows a symbolic
-// link and writes only to a regular file owned by the effective user and writable by no one
-// else. Silent: a failure, or a file that is not ours alone, drops the entry.
-void appendLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
+// link, never blocks on a FIFO, and writes only to a file whyNotOurLog accepts, creating it
+// 0600 when missing. True when the entry was written; a file that is not ours alone is left as
+// it was.
+bool appendLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
                     std::string_view message);
 
-// The host's log: one entry, now, in kHostLogPath.
+// The same for a log in a folder of the user's own: creates the missing folders of `path`
+// (mode 0700), and writes only when the folder holding the file is the effective user's and
+// closed to everyone else, without following a link at the folder or the file.
+bool appendPrivateLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
+                           std::string_view message);
+
+// One entry in this user's host log (see hostLogLocation): the shared file when it is ours,
+// else, also when it turns out not to be ours on opening, the private one. Silent: an entry
+// that can go nowhere is dropped.
+void appendHostLogEntry(const HostLogPlaces& places, std::chrono::system_clock::time_point when,
+                        std::string_view message);
+
+// The host's log: one entry, now, in this process's places.
 void log(std::string_view message);
 
 }  // namespace tessark::host

@@ -7,6 +7,7 @@
 #include "common/json_reader.h"
 #include "common/json_writer.h"
 #include "common/file_paths.h"
+#include "host/host_log_location.h"
 #include "registration/host_manifest.h"
 #include "registration/host_probe.h"
 #include "registration/identifiers.h"
@@ -159,6 +160,18 @@ std::string shortened(std::string text) {
   return text;
 }
 
+// Where a host run by this user writes its log, and why there when it is not the shared file.
+std::string hostLogPlace(const host::HostLogLocation& location) {
+  if (location.shared()) return location.path;
+  if (location.path.empty()) return "nowhere, since " + location.whyNotShared + " and no home folder is known";
+  return location.path + ", since " + location.whyNotShared;
+}
+
+std::string runTheHostByHand() {
+  const std::string log = host::hostLogLocation().path;
+  return log.empty() ? "run it by hand" : "run it by hand and look at " + log;
+}
+
 Finding probeFinding(const ProbeResult& probe, const std::chrono::milliseconds timeout) {
   const std::string request = kProbeRequest;
   switch (probe.status) {
@@ -167,10 +180,10 @@ Finding probeFinding(const ProbeResult& probe, const std::chrono::milliseconds t
                      "check the program's first line (#!) and its libraries (ldd)");
     case ProbeStatus::NoReply:
       return problem("the host ended without a whole reply to " + request,
-                     "run it by hand and look at /tmp/tessark-extension.log");
+                     runTheHostByHand());
     case ProbeStatus::TimedOut:
       return problem("the host did not reply to " + request + " within " + std::to_string(timeout.count()) + " ms",
-                     "run it by hand and look at /tmp/tessark-extension.log");
+                     runTheHostByHand());
     case ProbeStatus::ReplyTooLarge:
       return problem("the host's reply to " + request + " is " + std::to_string(probe.replyBytes) +
                          " bytes; browsers drop replies over 1 MiB",
@@ -401,6 +414,7 @@ DoctorReport runDoctor(const DoctorRequest& request) {
   }
   report.schemeHandler = findSchemeHandler(kCaptureUrlScheme);
   report.schemeFinding = schemeFinding(report.schemeHandler);
+  report.hostLogFinding = ok("host log: " + hostLogPlace(host::hostLogLocation()));
   return report;
 }
 
@@ -446,7 +460,7 @@ std::string formatReport(const DoctorReport& report) {
     appendFindings(text, browser.findings);
   }
   text += "Desktop:\n";
-  appendFindings(text, {report.schemeFinding});
+  appendFindings(text, {report.schemeFinding, report.hostLogFinding});
   return text + closingLine(report);
 }
 

@@ -72,6 +72,7 @@ struct DoctorReport {
   bool lookedForInstalledBrowsers = false;
   SchemeHandler schemeHandler;
   Finding schemeFinding;
+  Finding hostLogFinding;  // where this user's host writes its log, and why there
 
   // Everything needed is in place for at least one browser.
   bool healthy() const;

@@ -37,10 +37,12 @@ protected:
     return aside;
   }
 
-  test::ProcessResult run(const std::string& input, std::vector<std::string> arguments = {}) {
+  test::ProcessResult run(const std::string& input, std::vector<std::string> arguments = {},
+                          std::map<std::string, std::optional<std::string>> environment = {}) {
     test::ProcessOptions options;
     options.input = input;
     options.arguments = std::move(arguments);
+    options.environment = std::move(environment);
     options.timeout = std::chrono::seconds(20);
     return test::runProcess(TESSARK_HOST_PATH, options);
   }
@@ -236,8 +238,8 @@ TEST_F(HostProcess, IgnoresTheArgumentsBrowsersPass) {
 }
 
 // Another local user (simulated as root with setpriv) creates the log's name first, writable by
-// everyone; the host must not write what it logs into that user's file.
-TEST_F(HostProcess, LogsNothingIntoALogFileAnotherUserCreated) {
+// everyone; the host must not write what it logs into that user's file, nor go silent.
+TEST_F(HostProcess, LogsIntoItsOwnStateFolderWhenAnotherUserCreatedTheLogFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const std::string savedLog = moveAside(kHostLogPath);
   test::ProcessOptions otherUser;
@@ -245,11 +247,14 @@ TEST_F(HostProcess, LogsNothingIntoALogFileAnotherUserCreated) {
                          std::string("umask 0 && : > ") + kHostLogPath};
   ASSERT_EQ(test::runProcess("/usr/bin/setpriv", otherUser).exitStatus, 0);
 
-  const auto result = run(frame(R"({"action":"capture"})"));
+  test::TempDir stateHome;
+  const auto result = run(frame(R"({"action":"capture"})"), {}, {{"XDG_STATE_HOME", stateHome.path()}});
 
   EXPECT_EQ(reply(result), *parseJson(R"({"ok":false,"error":"no page URL in the request"})"));
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(test::readFile(kHostLogPath), "");
+  const std::string ownLog = test::readFile(stateHome.file("tessark/host.log"));
+  EXPECT_NE(ownLog.find("  [host] capture FAILED: no page URL in the request\n"), std::string::npos) << ownLog;
   ::unlink(kHostLogPath);
   if (!savedLog.empty()) ::rename(savedLog.c_str(), kHostLogPath);
 }

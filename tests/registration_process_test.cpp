@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "common/json_reader.h"
+#include "host/host_log_location.h"
 #include "registration/host_manifest.h"
 #include "registration/manifest_files.h"
 #include "tests/support/process.h"
@@ -364,6 +365,24 @@ TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
   }
 }
 
+
+// The report, and the fix for a host that ends without replying, name the log this user's host
+// really writes: the shared one, or the user's own when someone else has the shared one.
+TEST_F(Doctor, NamesTheLogThisUsersHostWrites) {
+  const auto registered = run({"register", "--browser", "chromium", "--manifest-dir", manifestDirectory(),
+                               "--extension-id", kChromiumId, "--host-path", fakeHost("exit 0")});
+  ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
+  test::TempDir stateHome;
+  auto environment = handler_.environment();
+  environment["XDG_STATE_HOME"] = stateHome.path();
+  const auto result = run({"doctor", "--browser", "chromium", "--manifest-dir", manifestDirectory()}, environment);
+
+  const host::HostLogLocation log = host::hostLogLocation({host::kHostLogPath, stateHome.path(), home_.path()});
+  const std::string place = log.shared() ? log.path : log.path + ", since " + log.whyNotShared;
+  EXPECT_NE(result.output.find("\n  ok: host log: " + place + "\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("\n    fix: run it by hand and look at " + log.path + "\n"), std::string::npos)
+      << result.output;
+}
 
 // The doctor on a machine of the test's making: browsers are looked for only on its PATH, in its
 // XDG data folders and under a system root of its own, so that this machine's own browsers are

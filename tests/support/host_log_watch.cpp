@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <random>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/host_log.h"
@@ -27,10 +26,13 @@ std::string uniqueMarker() {
   return "run-" + std::to_string(::getpid()) + "-" + std::to_string(random()) + "-" + std::to_string(counter++);
 }
 
-void HostLogWatch::restart() { sizeBefore_ = readFile(host::kHostLogPath).size(); }
+void HostLogWatch::restart() {
+  path_ = host::hostLogLocation().path;
+  sizeBefore_ = path_.empty() ? 0 : readFile(path_).size();
+}
 
 std::vector<std::string> HostLogWatch::messages(std::string_view marker) const {
-  const std::string all = readFile(host::kHostLogPath);
+  const std::string all = path_.empty() ? std::string() : readFile(path_);
   const std::string text = all.size() >= sizeBefore_ ? all.substr(sizeBefore_) : all;
   std::vector<std::string> entries;
   for (std::size_t start = 0; start < text.size();) {
@@ -74,13 +76,10 @@ std::vector<std::string> HostLogWatch::messages(std::string_view marker) const {
 }
 
 std::optional<std::string> HostLogWatch::whyNotOurs() {
-  struct stat info {};
-  if (::lstat(host::kHostLogPath, &info) != 0) return std::nullopt;  // the host will make it
-  if (info.st_uid != ::geteuid()) {
-    return std::string(host::kHostLogPath) + " belongs to uid " + std::to_string(info.st_uid) +
-           ", so the host writes no log for uid " + std::to_string(::geteuid());
-  }
-  return std::nullopt;
+  const host::HostLogLocation location = host::hostLogLocation();
+  if (!location.path.empty()) return std::nullopt;
+  return location.whyNotShared + " and there is no home folder, so the host writes no log for uid " +
+         std::to_string(::geteuid());
 }
 
 }  // namespace tessark::test

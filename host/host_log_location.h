@@ -1,0 +1,50 @@
+#pragma once
+
+// Where this user's host writes its log. One file in /tmp serves the whole machine, but only its
+// owner may write it; every other user's host logs to a file in that user's own state folder
+// instead. The host and the setup tool's doctor both ask here, so the doctor names the file the
+// host really writes.
+
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace tessark::host {
+
+inline constexpr char kHostLogPath[] = "/tmp/tessark-extension.log";
+
+// What the choice depends on, given rather than read, so that tests can choose them.
+struct HostLogPlaces {
+  std::string sharedPath = kHostLogPath;
+  std::string stateHome;  // $XDG_STATE_HOME as set; only an absolute one counts
+  std::string home;       // only an absolute one counts
+};
+
+// This process's: $XDG_STATE_HOME, and $HOME when absolute, else the home of the effective
+// user's passwd entry.
+HostLogPlaces hostLogPlacesOfThisProcess();
+
+// "<state home>/tessark/host.log", the state home being `stateHome` when absolute, else
+// "<home>/.local/state". Absent when neither is absolute.
+std::optional<std::string> privateHostLogPath(const HostLogPlaces& places);
+
+// Why a log file with these facts (from fstat, or lstat of its name) may not take our entries,
+// in words that follow its name: "is a symbolic link", "belongs to alice (uid 1001)", "is
+// writable by other users". Absent for a regular file of the effective user's that nobody else
+// may write, the only kind we write, since anyone who could write it could also read it.
+std::optional<std::string> whyNotOurLog(const struct stat& facts);
+
+struct HostLogLocation {
+  std::string path;          // empty: nowhere (the shared log is not ours and no home is known)
+  std::string whyNotShared;  // empty when `path` is the shared log; else, for example,
+                             // "/tmp/tessark-extension.log belongs to alice (uid 1001)"
+
+  bool shared() const { return whyNotShared.empty(); }
+};
+
+// The shared log when it is ours or missing (the host then creates it), else the private one,
+// as the shared file stands now. Never creates anything.
+HostLogLocation hostLogLocation(const HostLogPlaces& places);
+HostLogLocation hostLogLocation();
+
+}  // namespace tessark::host

@@ -75,13 +75,12 @@ std::optional<std::string> launcherPath() {
 // neither group nor others can write. The check is made on the descriptor the launcher is then
 // started from, so the file checked is the file run.
 std::variant<UniqueFd, std::string> openCheckedLauncher(const std::string& path) {
+  // With O_PATH, O_NOFOLLOW opens a link at the name itself rather than failing with ELOOP.
   UniqueFd program(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (!program.valid()) {
-    if (errno == ELOOP) return "refused to start " + path + ": it is a symbolic link";
-    return systemError("couldn't start " + path, errno);
-  }
+  if (!program.valid()) return systemError("couldn't start " + path, errno);
   struct stat info {};
   if (::fstat(program.get(), &info) != 0) return systemError("couldn't examine " + path, errno);
+  if (S_ISLNK(info.st_mode)) return "refused to start " + path + ": it is a symbolic link";
   if (!S_ISREG(info.st_mode)) return "refused to start " + path + ": it is not a regular file";
   if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
     return "refused to start " + path + ": it belongs to user " + std::to_string(info.st_uid) +

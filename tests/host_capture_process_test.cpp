@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <regex>
 #include <sys/inotify.h>
@@ -323,29 +324,53 @@ TEST_F(FailedHandOff, TheLauncherIsMissing) {
                                   "/bin/../libexec/tessark/tessark-url-launcher: No such file or directory");
 }
 
-// The launcher hands on every capture URL with our rights, so one that others could have changed
-// is not run. A copy of the installed layout keeps the shared build tree's launcher untouched.
-TEST_F(FailedHandOff, ALauncherOthersCanChangeIsNotRun) {
-  test::RecorderHandler handler;
-  test::TempDir installation;
-  std::filesystem::create_directories(installation.file("bin"));
-  std::filesystem::create_directories(installation.file("libexec/tessark"));
-  const std::string host = installation.file("bin/TessarkNativeHost");
-  const std::string launcher = installation.file("libexec/tessark/tessark-url-launcher");
-  std::filesystem::copy_file(TESSARK_HOST_PATH, host);
-  std::filesystem::copy_file(std::filesystem::path(TESSARK_HOST_PATH).parent_path() / kLauncherFromBuiltHost, launcher);
-  ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
+// The launcher hands on every capture URL with our rights, so one that others could have changed,
+// or that stands for another file, is not run. A copy of the installed layout per case keeps the
+// shared build tree's launcher untouched.
+TEST_F(FailedHandOff, ALauncherOthersCouldChangeIsNotRun) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& launcher)> change;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"writable by its group", [](const std::string& l) { ASSERT_EQ(::chmod(l.c_str(), 0775), 0); },
+       "it is writable by group or others"},
+      {"a symbolic link to a good launcher",
+       [](const std::string& l) {
+         std::filesystem::rename(l, l + ".real");
+         ASSERT_EQ(::symlink((l + ".real").c_str(), l.c_str()), 0);
+       },
+       "it is a symbolic link"},
+      {"a folder", [](const std::string& l) {
+         std::filesystem::remove(l);
+         std::filesystem::create_directory(l);
+       },
+       "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RecorderHandler handler;
+    test::TempDir installation;
+    std::filesystem::create_directories(installation.file("bin"));
+    std::filesystem::create_directories(installation.file("libexec/tessark"));
+    const std::string host = installation.file("bin/TessarkNativeHost");
+    const std::string launcher = installation.file("libexec/tessark/tessark-url-launcher");
+    std::filesystem::copy_file(TESSARK_HOST_PATH, host);
+    std::filesystem::copy_file(std::filesystem::path(TESSARK_HOST_PATH).parent_path() / kLauncherFromBuiltHost, launcher);
+    ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
 
-  const auto working = send(captureWithPage(), handler.environment(), host);
-  ASSERT_EQ(working.output, frame(R"({"ok":true})")) << "the copied layout works as it stands";
-  ASSERT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)).size(), 1u);
-  std::filesystem::remove_all(tmp_.file("tessark-chrome"));
+    const auto working = send(captureWithPage(), handler.environment(), host);
+    ASSERT_EQ(working.output, frame(R"({"ok":true})")) << "the copied layout works as it stands";
+    ASSERT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)).size(), 1u);
+    std::filesystem::remove_all(tmp_.file("tessark-chrome"));
 
-  ASSERT_EQ(::chmod(launcher.c_str(), 0775), 0);
-  const auto refused = send(captureWithPage(), handler.environment(), host);
-  expectFailedHandOff(refused, "refused to start " + installation.path() +
-                                   "/bin/../libexec/tessark/tessark-url-launcher: it is writable by group or others");
-  EXPECT_EQ(handler.waitForUrls(2, std::chrono::milliseconds(500)).size(), 1u) << "the launcher ran";
+    c.change(launcher);
+    const auto refused = send(captureWithPage(), handler.environment(), host);
+    expectFailedHandOff(refused, "refused to start " + installation.path() +
+                                     "/bin/../libexec/tessark/tessark-url-launcher: " + c.refusal);
+    EXPECT_EQ(handler.waitForUrls(2, std::chrono::milliseconds(500)).size(), 1u) << "the launcher ran";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/url_opener.h"
 
-#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
@@ -222,7 +221,6 @@ struct OpenJob {
   std::string header;
   std::string url;
   OpenCompletion completion;
-  std::atomic<bool> abandoned{false};
 };
 
 bool sendRequest(const OpenJob& job) {
@@ -254,23 +252,32 @@ OpenOutcome exchange(const OpenJob& job) {
 // for the report, and the carrier with it, while the launcher goes on alone. Only reading, so
 // that a carrier that gets to run only after the caller gave up still hands the URL over.
 void stopReadingWhenAbandoned(OpenJob& job) {
-  OpenJob* const shared = &job;
-  job.completion.whenAbandoned([shared] {
-    shared->abandoned = true;
-    ::shutdown(shared->launcher.channel.get(), SHUT_RD);
-  });
+  const int channel = job.launcher.channel.get();
+  job.completion.whenAbandoned([channel] { ::shutdown(channel, SHUT_RD); });
+}
+
+// Tells the launcher that the caller has its report in hand, before the caller can act on it, so
+// that a failure is logged by the launcher only when the caller won't reply with it. Its socket
+// has room for the byte: the launcher has written its report and waits.
+void confirmTaken(int channel) {
+  const char taken = kReportTaken;
+  static_cast<void>(::send(channel, &taken, 1, MSG_NOSIGNAL | MSG_DONTWAIT));
 }
 
 // Runs on the carrier thread, which owns the job.
 void* carryOpen(void* raw) {
   const std::unique_ptr<OpenJob> job(static_cast<OpenJob*>(raw));
-  job->completion(exchange(*job));
+  const int channel = job->launcher.channel.get();
+  const bool taken = job->completion.report(exchange(*job), [channel] { confirmTaken(channel); });
   // The report took the abandonment hook away, so nothing touches the job once we let it go.
-  if (job->abandoned) {
-    unreapedLaunchers().add(job->launcher.pid);
-  } else {
+  if (taken) {
     reap(job->launcher.pid);
+    return nullptr;
   }
+  // The caller's wait had ended: closing our end, unconfirmed, has the launcher log a failure
+  // for the host at once, and it ends in its own time.
+  static_cast<void>(job->launcher.channel.close());
+  unreapedLaunchers().add(job->launcher.pid);
   return nullptr;
 }
 

@@ -218,9 +218,9 @@ TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanTheWaitStillGetsTheUrl) {
   expectLog({"handing off tessark://capture?url=" + page("https://slow-bus.example")});
 }
 
-// GDBus gives up on a reply after 25 seconds by default, while the bus may give an application
-// it starts two minutes to come up. The launcher waits as long as its own limit: an application
-// taking 30 seconds still gets the URL. Slow by nature: it waits for that application.
+// GDBus gives up on a reply after 25 seconds by default, while the bus gives an application it
+// starts two minutes to come up. The launcher waits until the bus gives up: an application taking
+// 30 seconds still gets the URL. Slow by nature: it waits for that application.
 TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanGDBusDefaultTimeoutStillGetsTheUrl) {
   test::DBusActivatableRecorder handler(30);
 
@@ -388,6 +388,19 @@ TEST_F(FailedHandOff, AUrlTooLongToHandOver) {
     EXPECT_EQ(message.find(std::string(200, 'a')), std::string::npos) << "the URL must stay out of the log";
   }
   EXPECT_TRUE(handler.waitForUrls(1, std::chrono::milliseconds(500)).empty());
+}
+
+// The session bus ends an activation at its service_start_timeout (Debian's is two minutes) and
+// answers the Open call with an error: an application slower than that never gets the URL, and
+// the bus's answer is the launch's failure. Here the bus gives it 2 seconds, within the host's wait.
+TEST_F(FailedHandOff, ADBusActivatedApplicationSlowerThanTheBusAllows) {
+  test::DBusActivatableRecorder handler(6, 2);
+
+  const auto result = send(captureWithPage(), handler.environment());
+
+  expectFailedHandOff(result, "service_start_timeout");
+  EXPECT_LT(result.elapsed, std::chrono::seconds(8)) << "the bus's answer should end the wait";
+  EXPECT_TRUE(handler.waitForUrls(1, std::chrono::seconds(6)).empty()) << "the bus dropped the call";
 }
 
 TEST_F(FailedHandOff, TheLauncherIsMissing) {

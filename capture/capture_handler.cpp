@@ -78,7 +78,7 @@ void logLine(const CaptureEnvironment& environment, std::string_view line) {
 enum class Neighbour {
   Word,         // carries a word or an address on: letters, digits, other scripts
   Punctuation,  // can sit inside an address, or end a sentence after one: a word beyond it decides
-  Apart,        // cannot be part of one: space, quotes, brackets, the text's ends, a byte not UTF-8
+  Apart,        // cannot be part of one: spaces, double and typographic quotes, <>, the text's ends
 };
 
 struct Character {

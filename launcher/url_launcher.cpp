@@ -137,8 +137,9 @@ std::string loggableReason(std::string reason, const std::string& url) {
 // will (it closed, or its caller's wait had ended).
 bool reportTaken(int channel) {
   pollfd answer{channel, POLLIN, 0};
+  const auto waitMilliseconds = static_cast<int>(std::chrono::milliseconds(kConfirmationWait).count());
   int ready = 0;
-  while ((ready = ::poll(&answer, 1, static_cast<int>(std::chrono::milliseconds(kConfirmationWait).count()))) < 0 && errno == EINTR) {
+  while ((ready = ::poll(&answer, 1, waitMilliseconds)) < 0 && errno == EINTR) {
   }
   char byte = 0;
   return ready > 0 && ::recv(channel, &byte, 1, MSG_DONTWAIT) == 1 && byte == kReportTaken;

@@ -49,9 +49,11 @@ std::optional<std::string> handleCapture(const JsonObject& request, const Captur
 // (rather than that the request had nothing to capture).
 bool isOpenFailure(std::string_view failure);
 
-// The opener's reason as it may be logged and replied: every occurrence of `captureUrl` and of
-// `pageAddress` replaced by kUrlStandIn, control characters made spaces, bytes that are not
-// UTF-8 made U+FFFD, and cut on a character boundary at kMaxOpenFailureReasonBytes.
+// The opener's reason as it may be logged and replied: `captureUrl` and `pageAddress` replaced
+// by kUrlStandIn wherever they stand whole (neither inside a word nor as the start or end of a
+// longer address; trailing sentence punctuation and quotes do not count as more address), the
+// rest of the words as they came, control characters made spaces, bytes that are not UTF-8 made
+// U+FFFD, and cut on a character boundary at kMaxOpenFailureReasonBytes.
 std::string reportableOpenFailure(std::string reason, std::string_view captureUrl, std::string_view pageAddress);
 
 }  // namespace tessark

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <string_view>
@@ -20,13 +21,19 @@ namespace tessark::launch {
 
 namespace {
 
-// How long the launcher keeps trying once it has the URL. Far beyond the requester's own wait:
-// a D-Bus-activated application may take a long while to come up, and the URL must reach it
-// anyway. Only a desktop that never answers runs into this.
-constexpr unsigned kLaunchLimitSeconds = 180;
-// A D-Bus-activated application's reply is awaited this long, a little less than the limit, so
-// that a timeout is still reported (and logged) before the limit ends the launcher.
-constexpr std::chrono::milliseconds kApplicationReplyWait = std::chrono::seconds(kLaunchLimitSeconds - 5);
+// How long the session bus lets an application it starts on demand take to come up (its
+// service_start_timeout: 120 s in Debian's session.conf). Then it ends the activation and answers
+// the Open call with an error, so the URL can't reach a slower application however long we wait.
+constexpr std::chrono::seconds kBusActivationLimit{120};
+// A D-Bus-activated application's reply is awaited a little beyond the bus's limit, so that what
+// ends a launch too slow is the bus's own answer, which says why.
+constexpr std::chrono::seconds kApplicationReplyWait = kBusActivationLimit + std::chrono::seconds(10);
+// How long a failure's report waits for the requester to say its caller took it. The requester
+// answers as soon as it has read the report; this bounds only a requester that is stopped.
+constexpr std::chrono::seconds kConfirmationWait{5};
+// How long the launcher lives once it has the URL: the reply's wait, then room to report and to
+// wait for the report to be taken or log it. Only a desktop that never answers runs into this.
+constexpr unsigned kLaunchLimitSeconds = static_cast<unsigned>((kApplicationReplyWait + kConfirmationWait).count()) + 5;
 
 // The host's log line for a failure that came after it stopped waiting.
 constexpr char kLateFailureLogPrefix[] = "couldn't open the capture URL, after the host had stopped waiting: ";
@@ -126,13 +133,28 @@ std::string loggableReason(std::string reason, const std::string& url) {
   return reason;
 }
 
-// A requester that stopped listening (it gave up waiting, or exited) can no longer log a failure
-// itself: the host's is then written to its log here, under the log's own rules of ownership.
+// Whether the requester says its caller took the report; it either says so at once or never
+// will (it closed, or its caller's wait had ended).
+bool reportTaken(int channel) {
+  pollfd answer{channel, POLLIN, 0};
+  const auto waitMilliseconds = static_cast<int>(std::chrono::milliseconds(kConfirmationWait).count());
+  int ready = 0;
+  while ((ready = ::poll(&answer, 1, waitMilliseconds)) < 0 && errno == EINTR) {
+  }
+  char byte = 0;
+  return ready > 0 && ::recv(channel, &byte, 1, MSG_DONTWAIT) == 1 && byte == kReportTaken;
+}
+
+// A failure that the requester's caller did not take (it gave up waiting, or exited, even as the
+// report came) would reach nobody: the host's is then written to its log here, under the log's
+// own rules of ownership.
 void report(int channel, const Request& request, const OpenOutcome& outcome) {
   const std::string text = encodeReport(outcome);
   // Nobody may be listening any more: that must end this write, not the launcher.
-  const bool heard = ::send(channel, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-  if (!heard && outcome.failure && request.lateFailuresToHostLog) host::log(kLateFailureLogPrefix + *outcome.failure);
+  const bool sent = ::send(channel, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  if (!outcome.failure || !request.lateFailuresToHostLog) return;
+  ::shutdown(channel, SHUT_WR);  // the report's end, which the requester reads up to
+  if (!sent || !reportTaken(channel)) host::log(kLateFailureLogPrefix + *outcome.failure);
 }
 
 }  // namespace

@@ -22,8 +22,18 @@ struct OpenCompletionState;
 // share one report, which is taken once; later reports are dropped.
 class OpenCompletion {
 public:
-  // Reports the outcome; a default one means the URL was handed over.
-  void operator()(OpenOutcome outcome = {}) const;
+  // Reports the outcome; a default one means the URL was handed over. Returns whether the caller
+  // takes it: false when its wait had already ended (the deadline passed, or it went away) or an
+  // earlier report was taken. Whether the caller takes a report and whether its deadline has
+  // passed are decided together, so a failure refused here reaches nobody: an opener that must
+  // not lose one logs it itself, or has it logged.
+  bool operator()(OpenOutcome outcome = {}) const;
+
+  // As above, and runs `whenTaken` if the caller takes the outcome, before the caller can see it:
+  // for an opener whose helper must know that the failure it reported needs no logging of its
+  // own, before the caller replies and exits. It runs under the completion's lock, so it must be
+  // brief and must not report.
+  bool report(OpenOutcome outcome, const std::function<void()>& whenTaken) const;
 
   // Runs `release` once the caller stops waiting, at once if it already has, unless the outcome
   // was reported first. For an opener that holds something only to report through: it can let
@@ -45,8 +55,9 @@ private:
 inline constexpr char kOpenReportFailure[] = "internal error";
 void reportOpenOutcome(const OpenCompletion& completion, const char* failure) noexcept;
 
-// The caller's side: waits for the report with a deadline. The wait is abandoned when this goes
-// away, while the opener may still hold its completion: a late report then lands harmlessly.
+// The caller's side: waits for the report with a deadline. The wait ends when the deadline
+// passes or this goes away, and is abandoned when this goes away, while the opener may still hold
+// its completion: a report after the wait ended is refused (the opener's call says so).
 class OpenWait {
 public:
   OpenWait();
@@ -56,7 +67,8 @@ public:
 
   OpenCompletion completion() const { return OpenCompletion(state_); }
 
-  // The outcome, once reported; absent when `deadline` passed first.
+  // The outcome, once reported; absent when `deadline` passed first, and then later reports are
+  // refused. Called once.
   std::optional<OpenOutcome> waitUntil(std::chrono::steady_clock::time_point deadline);
 
 private:

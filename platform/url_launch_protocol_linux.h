@@ -4,8 +4,11 @@
 // launcher finds as descriptor kLauncherChannelFd. The opener sends one request: a fixed header
 // (the URL's length, whether the application may come to the front, and whether a failure seen
 // after the opener stopped listening goes to the host's log) and the URL. The launcher
-// answers with one report, "ok" or "failed: " and a reason, and closes. The length comes first so
-// a request cut short by a requester that went away is never mistaken for a shorter URL.
+// answers with one report, "ok" or "failed: " and a reason, and closes, or, for a failure the
+// host's log is to get if nobody else reports it, ends its side of the stream and waits a few
+// seconds for kReportTaken: the opener sends it only when its caller took the failure (and so
+// replies and logs it), and without it the launcher logs the failure itself. The length comes
+// first so a request cut short by a requester that went away is never mistaken for a shorter URL.
 
 #include <cstdint>
 #include <cstring>
@@ -35,6 +38,8 @@ inline constexpr std::size_t kMaxReportBytes = 1024;
 
 inline constexpr char kReportOk[] = "ok";
 inline constexpr char kReportFailedPrefix[] = "failed: ";
+// The opener's one-byte answer to a report its caller took.
+inline constexpr char kReportTaken = 't';
 
 // The flags byte after the length.
 inline constexpr unsigned char kActivatesFlag = 1;

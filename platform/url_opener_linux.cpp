@@ -1,6 +1,5 @@
 #include "platform/url_opener.h"
 
-#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
@@ -75,13 +74,12 @@ std::optional<std::string> launcherPath() {
 // neither group nor others can write. The check is made on the descriptor the launcher is then
 // started from, so the file checked is the file run.
 std::variant<UniqueFd, std::string> openCheckedLauncher(const std::string& path) {
+  // With O_PATH, O_NOFOLLOW opens a link at the name itself rather than failing with ELOOP.
   UniqueFd program(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (!program.valid()) {
-    if (errno == ELOOP) return "refused to start " + path + ": it is a symbolic link";
-    return systemError("couldn't start " + path, errno);
-  }
+  if (!program.valid()) return systemError("couldn't start " + path, errno);
   struct stat info {};
   if (::fstat(program.get(), &info) != 0) return systemError("couldn't examine " + path, errno);
+  if (S_ISLNK(info.st_mode)) return "refused to start " + path + ": it is a symbolic link";
   if (!S_ISREG(info.st_mode)) return "refused to start " + path + ": it is not a regular file";
   if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
     return "refused to start " + path + ": it belongs to user " + std::to_string(info.st_uid) +
@@ -223,7 +221,6 @@ struct OpenJob {
   std::string header;
   std::string url;
   OpenCompletion completion;
-  std::atomic<bool> abandoned{false};
 };
 
 bool sendRequest(const OpenJob& job) {
@@ -255,23 +252,32 @@ OpenOutcome exchange(const OpenJob& job) {
 // for the report, and the carrier with it, while the launcher goes on alone. Only reading, so
 // that a carrier that gets to run only after the caller gave up still hands the URL over.
 void stopReadingWhenAbandoned(OpenJob& job) {
-  OpenJob* const shared = &job;
-  job.completion.whenAbandoned([shared] {
-    shared->abandoned = true;
-    ::shutdown(shared->launcher.channel.get(), SHUT_RD);
-  });
+  const int channel = job.launcher.channel.get();
+  job.completion.whenAbandoned([channel] { ::shutdown(channel, SHUT_RD); });
+}
+
+// Tells the launcher that the caller has its report in hand, before the caller can act on it, so
+// that a failure is logged by the launcher only when the caller won't reply with it. Its socket
+// has room for the byte: the launcher has written its report and waits.
+void confirmTaken(int channel) {
+  const char taken = kReportTaken;
+  static_cast<void>(::send(channel, &taken, 1, MSG_NOSIGNAL | MSG_DONTWAIT));
 }
 
 // Runs on the carrier thread, which owns the job.
 void* carryOpen(void* raw) {
   const std::unique_ptr<OpenJob> job(static_cast<OpenJob*>(raw));
-  job->completion(exchange(*job));
+  const int channel = job->launcher.channel.get();
+  const bool taken = job->completion.report(exchange(*job), [channel] { confirmTaken(channel); });
   // The report took the abandonment hook away, so nothing touches the job once we let it go.
-  if (job->abandoned) {
-    unreapedLaunchers().add(job->launcher.pid);
-  } else {
+  if (taken) {
     reap(job->launcher.pid);
+    return nullptr;
   }
+  // The caller's wait had ended: closing our end, unconfirmed, has the launcher log a failure
+  // for the host at once, and it ends in its own time.
+  static_cast<void>(job->launcher.channel.close());
+  unreapedLaunchers().add(job->launcher.pid);
   return nullptr;
 }
 

@@ -17,6 +17,19 @@ void appendEscapedByte(std::string& out, unsigned char byte) {
 
 bool isControl(std::uint32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f); }
 
+// Invisible characters that reorder the text around them: a folder name holding one can make a
+// line read as something other than what it says.
+bool isDirectionalFormat(std::uint32_t codePoint) {
+  return (codePoint >= 0x202a && codePoint <= 0x202e) || (codePoint >= 0x2066 && codePoint <= 0x2069) ||
+         codePoint == 0x200e || codePoint == 0x200f || codePoint == 0x061c;
+}
+
+void appendEscapedCodePoint(std::string& out, std::uint32_t codePoint) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(codePoint >> shift) & 0xf];
+}
+
 }  // namespace
 
 std::string printableText(std::string_view text) {
@@ -33,6 +46,7 @@ std::string printableText(std::string_view text) {
     if (codePoint == '\n') out += "\\n";
     else if (codePoint == '\r') out += "\\r";
     else if (codePoint == '\t') out += "\\t";
+    else if (isDirectionalFormat(codePoint)) appendEscapedCodePoint(out, codePoint);
     else if (isControl(codePoint)) {
       for (std::size_t index = 0; index < length; ++index) appendEscapedByte(out, static_cast<unsigned char>(text[index]));
     } else {

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <poll.h>
 #include <regex>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -15,6 +20,7 @@
 
 #include "common/json_reader.h"
 #include "host/host_log.h"
+#include "platform/url_launch_protocol_linux.h"
 #include "tests/support/frames.h"
 #include "tests/support/host_log_watch.h"
 #include "tests/support/process.h"
@@ -212,9 +218,9 @@ TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanTheWaitStillGetsTheUrl) {
   expectLog({"handing off tessark://capture?url=" + page("https://slow-bus.example")});
 }
 
-// GDBus gives up on a reply after 25 seconds by default, while the bus may give an application
-// it starts two minutes to come up. The launcher waits as long as its own limit: an application
-// taking 30 seconds still gets the URL. Slow by nature: it waits for that application.
+// GDBus gives up on a reply after 25 seconds by default, while the bus gives an application it
+// starts two minutes to come up. The launcher waits until the bus gives up: an application taking
+// 30 seconds still gets the URL. Slow by nature: it waits for that application.
 TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanGDBusDefaultTimeoutStillGetsTheUrl) {
   test::DBusActivatableRecorder handler(30);
 
@@ -236,6 +242,80 @@ TEST_F(HostCapture, HandsOffUnderAStackLimitTooLargeForThreads) {
   EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)),
             std::vector<std::string>{"tessark://capture?url=" + page("https://stack.example")});
   expectLog({"handing off tessark://capture?url=" + page("https://stack.example")});
+}
+
+// The launcher's side of a failure's report, spoken to as the host's opener does over its socket.
+// A failure the host's caller did not take (its wait ended as the report came, or the host went)
+// reaches nobody else, so the launcher logs it then, and only then: never lost, never logged twice.
+TEST_F(HostCapture, TheLauncherLogsAFailureOnlyWhenTheHostDidNotTakeIt) {
+  enum class Requester { TakesTheReport, ReadsButDoesNotTakeIt, LeavesBeforeTheReport };
+  struct Case {
+    const char* name;
+    Requester requester;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"taken", Requester::TakesTheReport, false},
+      {"read as the wait ended", Requester::ReadsButDoesNotTakeIt, true},
+      {"the requester gone", Requester::LeavesBeforeTheReport, true},
+  };
+  const std::string launcher =
+      (std::filesystem::path(TESSARK_HOST_PATH).parent_path() / launch::kLauncherFromProgramDirectory).string();
+  test::TempDir empty;  // no handler for tessark:// at all: the launch fails at once
+  std::vector<std::string> environment{"XDG_DATA_HOME=" + empty.path(), "XDG_CONFIG_HOME=" + empty.path(),
+                                       "XDG_DATA_DIRS=" + empty.path(), "XDG_CONFIG_DIRS=" + empty.path(),
+                                       "DBUS_SESSION_BUS_ADDRESS=disabled:", "GIO_USE_VFS=local",
+                                       "HOME=" + empty.path(), "PATH=/usr/bin:/bin"};
+  std::vector<char*> environmentPointers;
+  for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+  environmentPointers.push_back(nullptr);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.restart();
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    char* const arguments[] = {const_cast<char*>(launcher.c_str()), nullptr};
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(ends[1], launch::kLauncherChannelFd);  // dup2 leaves the copy open across exec
+      ::execve(launcher.c_str(), arguments, environmentPointers.data());
+      ::_exit(127);
+    }
+    ::close(ends[1]);
+    const int channel = ends[0];
+    const std::string url = "tessark://capture?url=" + page("https://late.example");
+    const std::string request = launch::encodeRequestHeader(url.size(), false, true) + url;
+    ASSERT_EQ(::send(channel, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+
+    std::string report;
+    if (c.requester == Requester::LeavesBeforeTheReport) {
+      ::close(channel);
+    } else {
+      char buffer[256];
+      for (ssize_t got; (got = ::recv(channel, buffer, sizeof buffer, 0)) > 0;) report.append(buffer, static_cast<std::size_t>(got));
+      if (c.requester == Requester::TakesTheReport) {
+        ASSERT_EQ(::send(channel, &launch::kReportTaken, 1, MSG_NOSIGNAL), 1);
+      }
+      ::close(channel);
+      EXPECT_EQ(report.rfind(launch::kReportFailedPrefix, 0), 0u) << report;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    if (const auto messages = ownLogMessages()) {
+      const std::string late = "couldn't open the capture URL, after the host had stopped waiting: ";
+      const auto lateLines = std::count_if(messages->begin(), messages->end(),
+                                           [&](const std::string& m) { return m.starts_with(late); });
+      EXPECT_EQ(lateLines, c.logged ? 1 : 0) << ::testing::PrintToString(*messages);
+      if (c.logged && !report.empty()) {
+        EXPECT_NE(std::find(messages->begin(), messages->end(), late + report.substr(std::strlen(launch::kReportFailedPrefix))),
+                  messages->end()) << "the failure reported is the one logged";
+      }
+    }
+  }
 }
 
 // A hand-off that the desktop refuses within the wait fails the capture out loud: the reply says
@@ -310,6 +390,19 @@ TEST_F(FailedHandOff, AUrlTooLongToHandOver) {
   EXPECT_TRUE(handler.waitForUrls(1, std::chrono::milliseconds(500)).empty());
 }
 
+// The session bus ends an activation at its service_start_timeout (Debian's is two minutes) and
+// answers the Open call with an error: an application slower than that never gets the URL, and
+// the bus's answer is the launch's failure. Here the bus gives it 2 seconds, within the host's wait.
+TEST_F(FailedHandOff, ADBusActivatedApplicationSlowerThanTheBusAllows) {
+  test::DBusActivatableRecorder handler(6, 2);
+
+  const auto result = send(captureWithPage(), handler.environment());
+
+  expectFailedHandOff(result, "service_start_timeout");
+  EXPECT_LT(result.elapsed, std::chrono::seconds(8)) << "the bus's answer should end the wait";
+  EXPECT_TRUE(handler.waitForUrls(1, std::chrono::seconds(6)).empty()) << "the bus dropped the call";
+}
+
 TEST_F(FailedHandOff, TheLauncherIsMissing) {
   test::RecorderHandler handler;
   test::TempDir installation;  // a host without the launcher that belongs beside it
@@ -323,29 +416,53 @@ TEST_F(FailedHandOff, TheLauncherIsMissing) {
                                   "/bin/../libexec/tessark/tessark-url-launcher: No such file or directory");
 }
 
-// The launcher hands on every capture URL with our rights, so one that others could have changed
-// is not run. A copy of the installed layout keeps the shared build tree's launcher untouched.
-TEST_F(FailedHandOff, ALauncherOthersCanChangeIsNotRun) {
-  test::RecorderHandler handler;
-  test::TempDir installation;
-  std::filesystem::create_directories(installation.file("bin"));
-  std::filesystem::create_directories(installation.file("libexec/tessark"));
-  const std::string host = installation.file("bin/TessarkNativeHost");
-  const std::string launcher = installation.file("libexec/tessark/tessark-url-launcher");
-  std::filesystem::copy_file(TESSARK_HOST_PATH, host);
-  std::filesystem::copy_file(std::filesystem::path(TESSARK_HOST_PATH).parent_path() / kLauncherFromBuiltHost, launcher);
-  ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
+// The launcher hands on every capture URL with our rights, so one that others could have changed,
+// or that stands for another file, is not run. A copy of the installed layout per case keeps the
+// shared build tree's launcher untouched.
+TEST_F(FailedHandOff, ALauncherOthersCouldChangeIsNotRun) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& launcher)> change;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"writable by its group", [](const std::string& l) { ASSERT_EQ(::chmod(l.c_str(), 0775), 0); },
+       "it is writable by group or others"},
+      {"a symbolic link to a good launcher",
+       [](const std::string& l) {
+         std::filesystem::rename(l, l + ".real");
+         ASSERT_EQ(::symlink((l + ".real").c_str(), l.c_str()), 0);
+       },
+       "it is a symbolic link"},
+      {"a folder", [](const std::string& l) {
+         std::filesystem::remove(l);
+         std::filesystem::create_directory(l);
+       },
+       "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RecorderHandler handler;
+    test::TempDir installation;
+    std::filesystem::create_directories(installation.file("bin"));
+    std::filesystem::create_directories(installation.file("libexec/tessark"));
+    const std::string host = installation.file("bin/TessarkNativeHost");
+    const std::string launcher = installation.file("libexec/tessark/tessark-url-launcher");
+    std::filesystem::copy_file(TESSARK_HOST_PATH, host);
+    std::filesystem::copy_file(std::filesystem::path(TESSARK_HOST_PATH).parent_path() / kLauncherFromBuiltHost, launcher);
+    ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
 
-  const auto working = send(captureWithPage(), handler.environment(), host);
-  ASSERT_EQ(working.output, frame(R"({"ok":true})")) << "the copied layout works as it stands";
-  ASSERT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)).size(), 1u);
-  std::filesystem::remove_all(tmp_.file("tessark-chrome"));
+    const auto working = send(captureWithPage(), handler.environment(), host);
+    ASSERT_EQ(working.output, frame(R"({"ok":true})")) << "the copied layout works as it stands";
+    ASSERT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)).size(), 1u);
+    std::filesystem::remove_all(tmp_.file("tessark-chrome"));
 
-  ASSERT_EQ(::chmod(launcher.c_str(), 0775), 0);
-  const auto refused = send(captureWithPage(), handler.environment(), host);
-  expectFailedHandOff(refused, "refused to start " + installation.path() +
-                                   "/bin/../libexec/tessark/tessark-url-launcher: it is writable by group or others");
-  EXPECT_EQ(handler.waitForUrls(2, std::chrono::milliseconds(500)).size(), 1u) << "the launcher ran";
+    c.change(launcher);
+    const auto refused = send(captureWithPage(), handler.environment(), host);
+    expectFailedHandOff(refused, "refused to start " + installation.path() +
+                                     "/bin/../libexec/tessark/tessark-url-launcher: " + c.refusal);
+    EXPECT_EQ(handler.waitForUrls(2, std::chrono::milliseconds(500)).size(), 1u) << "the launcher ran";
+  }
 }
 
 }  // namespace

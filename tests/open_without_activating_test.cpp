@@ -157,6 +157,64 @@ TEST(OpenWithoutActivatingTest, PassesOnAFailureReportedInTime) {
   EXPECT_EQ(outcome->failure, "no application handles it");
 }
 
+// An opener that keeps the completion, for the test to report through when it chooses.
+class HeldOpener final : public UrlOpener {
+public:
+  void open(const std::string&, const OpenConfiguration&, OpenCompletion completion) override {
+    held = std::move(completion);
+  }
+  std::optional<OpenCompletion> held;
+};
+
+// The clock the wait reads its deadline from, shifted back by `lag`; it can have the opener report
+// just as the deadline is set, the latest moment a report can come before the wait.
+class ReportingClock final : public MonotonicClock {
+public:
+  ReportingClock(HeldOpener& opener, Clock::duration lag, std::optional<std::string> failureOnRead)
+      : opener_(opener), lag_(lag), failureOnRead_(std::move(failureOnRead)) {}
+  Clock::time_point now() const override {
+    if (failureOnRead_ && opener_.held) takenOnRead = (*opener_.held)({*failureOnRead_});
+    return Clock::now() - lag_;
+  }
+  mutable std::optional<bool> takenOnRead;
+
+private:
+  HeldOpener& opener_;
+  Clock::duration lag_;
+  std::optional<std::string> failureOnRead_;
+};
+
+// However a failure's report and the deadline fall, the failure is never lost: the caller returns
+// it, or the opener is told that the caller's wait had ended, so that it has the failure logged.
+TEST(OpenWithoutActivatingTest, AFailureAtTheDeadlineIsReturnedOrRefusedToTheOpener) {
+  struct Case {
+    const char* name;
+    Clock::duration lag;  // kOpenCompletionWait: the deadline has passed when it is set
+    bool reportedAsTheDeadlineIsSet;
+    bool returned;
+  };
+  const Case cases[] = {
+      {"reported as the deadline is set, with the wait ahead", 0s, true, true},
+      {"reported as the deadline is set, when it has passed", kOpenCompletionWait, true, true},
+      {"reported once the deadline has passed", kOpenCompletionWait, false, false},
+      {"reported once a deadline long passed", kOpenCompletionWait + 1s, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldOpener opener;
+    const std::string failure = "no application handles it";
+    ReportingClock clock(opener, c.lag, c.reportedAsTheDeadlineIsSet ? std::optional(failure) : std::nullopt);
+
+    const std::optional<OpenOutcome> outcome = openWithoutActivating(kUrl, opener, clock);
+
+    ASSERT_TRUE(opener.held);
+    const bool taken = c.reportedAsTheDeadlineIsSet ? clock.takenOnRead.value_or(false) : (*opener.held)({failure});
+    EXPECT_EQ(outcome.has_value(), c.returned);
+    EXPECT_EQ(taken, c.returned) << "the failure is either returned or refused to the opener, never lost";
+    if (outcome) EXPECT_EQ(outcome->failure, failure);
+  }
+}
+
 // What an opener holds only to report through is released when the caller stops waiting, and
 // only then: never after the report, once at most, and at once when the caller already left.
 TEST(OpenCompletionTest, ReleasesWhatTheOpenerHoldsOnlyOnceTheCallerStopsWaiting) {
@@ -170,7 +228,7 @@ TEST(OpenCompletionTest, ReleasesWhatTheOpenerHoldsOnlyOnceTheCallerStopsWaiting
     EXPECT_EQ(releases, 0) << "the caller is still there";
   }
   EXPECT_EQ(releases, 1);
-  (*abandoned)({"late"});  // lands harmlessly
+  EXPECT_FALSE((*abandoned)({"late"})) << "lands harmlessly, refused";
   abandoned->whenAbandoned([&] { ++releases; });
   EXPECT_EQ(releases, 1) << "already reported: nothing left to release";
 
@@ -179,13 +237,24 @@ TEST(OpenCompletionTest, ReleasesWhatTheOpenerHoldsOnlyOnceTheCallerStopsWaiting
     OpenWait wait;
     reported = wait.completion();
     reported->whenAbandoned([&] { ++releases; });
-    (*reported)();
-    (*reported)({"a second report"});
+    EXPECT_TRUE((*reported)());
+    EXPECT_FALSE((*reported)({"a second report"}));
     const std::optional<OpenOutcome> outcome = wait.waitUntil(Clock::now() + 1s);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->failure, std::nullopt) << "the first report wins";
   }
   EXPECT_EQ(releases, 1) << "reported before the caller left";
+
+  // Between the deadline and the caller's leaving, a report is refused, and counts as one.
+  std::optional<OpenCompletion> atTheDeadline;
+  {
+    OpenWait wait;
+    atTheDeadline = wait.completion();
+    atTheDeadline->whenAbandoned([&] { ++releases; });
+    EXPECT_EQ(wait.waitUntil(Clock::now() + 10ms), std::nullopt);
+    EXPECT_FALSE((*atTheDeadline)({"as the wait ended"}));
+  }
+  EXPECT_EQ(releases, 1) << "refused, but reported: the opener lets go of its things itself";
 
   std::optional<OpenCompletion> late;
   { late = OpenWait().completion(); }

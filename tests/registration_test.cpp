@@ -338,6 +338,12 @@ TEST(PrintableText, WritesOutEveryControlCharacterAndKeepsTheRest) {
       {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
       {"cut short", "\xe6\x97", "\\xe6\\x97"},
       {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      // A folder named so that the line reads "/opt/exe.txt" while it ends in ".exe".
+      {"right-to-left override", "/opt/\xe2\x80\xaetxt.exe", "/opt/\\u202Etxt.exe"},
+      {"each end of the embeddings and overrides", "\xe2\x80\xaa\xe2\x80\xac", "\\u202A\\u202C"},
+      {"isolates", "\xe2\x81\xa6" "a\xe2\x81\xa9", "\\u2066a\\u2069"},
+      {"marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200E\\u200F\\u061C"},
+      {"neighbours kept", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa0\xe2\x81\xaa", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa0\xe2\x81\xaa"},
   };
   for (const Case& c : cases) EXPECT_EQ(printableText(c.text), c.shown) << c.name;
   for (int byte = 0; byte < 256; ++byte) {

@@ -61,7 +61,7 @@ constexpr char kDBusApplicationId[] = "com.zentravik.TessarkRecorder";
 
 }  // namespace
 
-DBusActivatableRecorder::DBusActivatableRecorder(int startUpSeconds) {
+DBusActivatableRecorder::DBusActivatableRecorder(int startUpSeconds, int busStartLimitSeconds) {
   for (const char* directory : {"data", "data/applications", "config", "system-data", "services"}) {
     ::mkdir(root_.file(directory).c_str(), 0700);
   }
@@ -79,8 +79,7 @@ DBusActivatableRecorder::DBusActivatableRecorder(int startUpSeconds) {
             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
             "<busconfig><type>session</type><listen>unix:path=" + root_.file("bus") + "</listen>"
             "<auth>EXTERNAL</auth><servicedir>" + root_.file("services") + "</servicedir>"
-            // As long as Debian's session bus gives an application it starts to come up.
-            "<limit name=\"service_start_timeout\">120000</limit>"
+            "<limit name=\"service_start_timeout\">" + std::to_string(busStartLimitSeconds * 1000) + "</limit>"
             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
   const std::string config = "--config-file=" + root_.file("bus.conf");

@@ -37,9 +37,10 @@ private:
 // A D-Bus-activatable handler for tessark:// URLs (DBusActivatable=true), on a private session
 // bus that this starts: a launch makes the bus start the application, which takes
 // `startUpSeconds` to come up, then receives the URL through org.freedesktop.Application.Open.
+// The bus gives it `busStartLimitSeconds` for that, as Debian's session bus gives 120.
 class DBusActivatableRecorder {
 public:
-  explicit DBusActivatableRecorder(int startUpSeconds);
+  explicit DBusActivatableRecorder(int startUpSeconds, int busStartLimitSeconds = 120);
   ~DBusActivatableRecorder();
   DBusActivatableRecorder(const DBusActivatableRecorder&) = delete;
   DBusActivatableRecorder& operator=(const DBusActivatableRecorder&) = delete;

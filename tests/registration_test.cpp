@@ -468,7 +468,7 @@ TEST(RootOnlyPrograms, AreThoseNoOtherUserCanChange) {
   const test::TempDir scratch{test::rootSafeTempParent()};
   test::writeFile(scratch.file("probe"), "");
   ::chmod(scratch.file("probe").c_str(), 0755);
-  if (const RootOnlyProgram probe = rootOnlyProgram(scratch.file("probe")); probe.path.empty()) {
+  if (const RootOnlyProgram probe = rootOnlyFile(scratch.file("probe")); probe.path.empty()) {
     GTEST_SKIP() << "the build tree can be changed by users other than root: " << probe.reason;
   }
   for (const Case& c : cases) {

@@ -211,7 +211,9 @@ TEST(OpenWithoutActivatingTest, AFailureAtTheDeadlineIsReturnedOrRefusedToTheOpe
     const bool taken = c.reportedAsTheDeadlineIsSet ? clock.takenOnRead.value_or(false) : (*opener.held)({failure});
     EXPECT_EQ(outcome.has_value(), c.returned);
     EXPECT_EQ(taken, c.returned) << "the failure is either returned or refused to the opener, never lost";
-    if (outcome) EXPECT_EQ(outcome->failure, failure);
+    if (outcome) {
+      EXPECT_EQ(outcome->failure, failure);
+    }
   }
 }
 

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "host/host_log.h"
-#include "platform/gio_launch_linux.h"
-#include "platform/url_launch_protocol_linux.h"
+#include "platform/linux/gio_launch_linux.h"
+#include "platform/linux/url_launch_protocol_linux.h"
 
 namespace tessark::launch {
 

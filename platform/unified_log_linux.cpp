@@ -1,4 +1,4 @@
-#include "platform/unified_log_syslog.h"
+#include "platform/linux/unified_log_syslog.h"
 
 #include <array>
 #include <cstdio>

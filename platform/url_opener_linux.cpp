@@ -22,7 +22,7 @@
 #include "common/file_paths.h"
 #include "platform/executable_path.h"
 #include "posix/file_descriptor.h"
-#include "platform/url_launch_protocol_linux.h"
+#include "platform/linux/url_launch_protocol_linux.h"
 
 extern char** environ;
 

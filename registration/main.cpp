@@ -1,7 +1,7 @@
 #include <iostream>
 
-#include "registration/root_environment.h"
-#include "registration/setup_tool.h"
+#include "registration/root_policy/root_environment.h"
+#include "registration/commands/setup_tool.h"
 
 int main(int argc, char** argv) {
   tessark::registration::dropModuleLoadingVariablesAsRoot();

@@ -19,7 +19,7 @@
 #include "common/json_writer.h"
 #include "extension/extension_log.h"
 #include "extension/safari_web_extension_handler.h"
-#include "platform/unified_log_syslog.h"
+#include "platform/linux/unified_log_syslog.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessark::extension {

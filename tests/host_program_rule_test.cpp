@@ -1,12 +1,12 @@
 // The rule of which program may be a browser's native-messaging host, as macOS applies it. Built
-// from registration/host_program_rule_macos.cpp on every system, so Linux checks it too.
+// from registration/registry/host_program_rule_mac.cpp on every system, so Linux checks it too.
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "registration/host_program_rule.h"
+#include "registration/registry/host_program_rule.h"
 
 namespace tessark::registration {
 namespace {

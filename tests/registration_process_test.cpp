@@ -19,8 +19,8 @@
 
 #include "common/json_reader.h"
 #include "host/host_log_location.h"
-#include "registration/host_manifest.h"
-#include "registration/manifest_files.h"
+#include "registration/registry/host_manifest.h"
+#include "registration/registry/manifest_files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/url_handler.h"

@@ -15,17 +15,17 @@
 #include <unistd.h>
 
 #include "common/json_reader.h"
-#include "registration/browsers.h"
-#include "registration/command_line.h"
-#include "registration/doctor.h"
-#include "registration/host_manifest.h"
-#include "registration/identifiers.h"
-#include "registration/installed_browsers.h"
-#include "registration/host_probe.h"
-#include "registration/manifest_files.h"
-#include "registration/printable_text.h"
-#include "registration/program_ownership.h"
-#include "registration/shell_words.h"
+#include "registration/registry/browsers.h"
+#include "registration/commands/command_line.h"
+#include "registration/doctor/doctor.h"
+#include "registration/registry/host_manifest.h"
+#include "registration/registry/identifiers.h"
+#include "registration/doctor/installed_browsers.h"
+#include "registration/doctor/host_probe.h"
+#include "registration/registry/manifest_files.h"
+#include "registration/text/printable_text.h"
+#include "registration/root_policy/program_ownership.h"
+#include "registration/text/shell_words.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessark::registration {

@@ -1,4 +1,4 @@
-#include "registration/host_probe.h"
+#include "registration/doctor/host_probe.h"
 
 #include <algorithm>
 #include <cerrno>

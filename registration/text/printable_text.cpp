@@ -1,4 +1,4 @@
-#include "registration/printable_text.h"
+#include "registration/text/printable_text.h"
 
 #include <cstdint>
 

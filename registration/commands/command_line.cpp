@@ -1,4 +1,4 @@
-#include "registration/command_line.h"
+#include "registration/commands/command_line.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -6,8 +6,8 @@
 #include <map>
 #include <string_view>
 
-#include "registration/identifiers.h"
-#include "registration/manifest_files.h"
+#include "registration/registry/identifiers.h"
+#include "registration/registry/manifest_files.h"
 
 namespace tessark::registration {
 

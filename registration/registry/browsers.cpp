@@ -1,4 +1,4 @@
-#include "registration/browsers.h"
+#include "registration/registry/browsers.h"
 
 #include "common/file_paths.h"
 

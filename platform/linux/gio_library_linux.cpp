@@ -1,4 +1,4 @@
-#include "platform/gio_library_linux.h"
+#include "platform/linux/gio_library_linux.h"
 
 namespace tessark {
 

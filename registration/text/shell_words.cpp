@@ -1,4 +1,4 @@
-#include "registration/shell_words.h"
+#include "registration/text/shell_words.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "registration/scheme_handler.h"
+#include "registration/doctor/scheme_handler.h"
 
-#include "platform/gio_library_linux.h"
+#include "platform/linux/gio_library_linux.h"
 
 #include <gio/gio.h>
 

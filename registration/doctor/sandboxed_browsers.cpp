@@ -1,4 +1,4 @@
-#include "registration/sandboxed_browsers.h"
+#include "registration/doctor/sandboxed_browsers.h"
 
 #include <array>
 #include <string_view>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "registration/browsers.h"
+#include "registration/registry/browsers.h"
 
 namespace tessark::registration {
 

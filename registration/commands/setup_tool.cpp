@@ -1,4 +1,4 @@
-#include "registration/setup_tool.h"
+#include "registration/commands/setup_tool.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,14 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "registration/doctor.h"
+#include "registration/doctor/doctor.h"
 #include "platform/executable_path.h"
 #include "common/file_paths.h"
-#include "registration/host_program_rule.h"
-#include "registration/identifiers.h"
-#include "registration/manifest_files.h"
-#include "registration/printable_text.h"
-#include "registration/shell_words.h"
+#include "registration/registry/host_program_rule.h"
+#include "registration/registry/identifiers.h"
+#include "registration/registry/manifest_files.h"
+#include "registration/text/printable_text.h"
+#include "registration/text/shell_words.h"
 
 namespace tessark::registration {
 

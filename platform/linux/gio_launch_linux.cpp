@@ -1,6 +1,6 @@
-#include "platform/gio_launch_linux.h"
+#include "platform/linux/gio_launch_linux.h"
 
-#include "platform/gio_library_linux.h"
+#include "platform/linux/gio_library_linux.h"
 
 #include <gio/gio.h>
 #include <gio/gdesktopappinfo.h>

@@ -1,6 +1,6 @@
-#include "registration/host_program_rule.h"
+#include "registration/registry/host_program_rule.h"
 
-#include "registration/host_manifest.h"
+#include "registration/registry/host_manifest.h"
 
 namespace tessark::registration {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "registration/command_line.h"
-#include "registration/installed_browsers.h"
+#include "registration/commands/command_line.h"
+#include "registration/doctor/installed_browsers.h"
 
 namespace tessark::registration {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/json_value.h"
-#include "registration/browsers.h"
+#include "registration/registry/browsers.h"
 
 namespace tessark::registration {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/json_value.h"
-#include "registration/browsers.h"
-#include "registration/installed_browsers.h"
-#include "registration/sandboxed_browsers.h"
-#include "registration/scheme_handler.h"
+#include "registration/registry/browsers.h"
+#include "registration/doctor/installed_browsers.h"
+#include "registration/doctor/sandboxed_browsers.h"
+#include "registration/doctor/scheme_handler.h"
 
 namespace tessark::registration {
 

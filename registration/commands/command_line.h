@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "registration/browsers.h"
-#include "registration/host_manifest.h"
+#include "registration/registry/browsers.h"
+#include "registration/registry/host_manifest.h"
 
 namespace tessark::registration {
 

@@ -1,4 +1,4 @@
-#include "registration/installed_browsers.h"
+#include "registration/doctor/installed_browsers.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "registration/scheme_handler.h"
+#include "registration/doctor/scheme_handler.h"
 
 namespace tessark::registration {
 

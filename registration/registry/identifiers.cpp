@@ -1,4 +1,4 @@
-#include "registration/identifiers.h"
+#include "registration/registry/identifiers.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "registration/root_environment.h"
+#include "registration/root_policy/root_environment.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "registration/doctor.h"
+#include "registration/doctor/doctor.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -8,13 +8,13 @@
 #include "common/json_writer.h"
 #include "common/file_paths.h"
 #include "host/host_log_location.h"
-#include "registration/host_manifest.h"
-#include "registration/host_probe.h"
-#include "registration/identifiers.h"
-#include "registration/manifest_files.h"
-#include "registration/printable_text.h"
-#include "registration/program_ownership.h"
-#include "registration/shell_words.h"
+#include "registration/registry/host_manifest.h"
+#include "registration/doctor/host_probe.h"
+#include "registration/registry/identifiers.h"
+#include "registration/registry/manifest_files.h"
+#include "registration/text/printable_text.h"
+#include "registration/root_policy/program_ownership.h"
+#include "registration/text/shell_words.h"
 
 namespace tessark::registration {
 

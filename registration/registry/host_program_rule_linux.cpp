@@ -1,4 +1,4 @@
-#include "registration/host_program_rule.h"
+#include "registration/registry/host_program_rule.h"
 
 namespace tessark::registration {
 

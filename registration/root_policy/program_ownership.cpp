@@ -1,4 +1,4 @@
-#include "registration/program_ownership.h"
+#include "registration/root_policy/program_ownership.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "posix/file_descriptor.h"
-#include "registration/host_manifest.h"
+#include "registration/registry/host_manifest.h"
 
 namespace tessark::registration {
 

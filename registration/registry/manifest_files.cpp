@@ -1,4 +1,4 @@
-#include "registration/manifest_files.h"
+#include "registration/registry/manifest_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,8 +12,8 @@
 #include "posix/file_descriptor.h"
 #include "common/json_reader.h"
 #include "common/file_paths.h"
-#include "registration/host_manifest.h"
-#include "registration/program_ownership.h"
+#include "registration/registry/host_manifest.h"
+#include "registration/root_policy/program_ownership.h"
 
 namespace tessark::registration {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "registration/browsers.h"
+#include "registration/registry/browsers.h"
 
 namespace tessark::registration {
 

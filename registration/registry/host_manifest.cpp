@@ -1,7 +1,7 @@
-#include "registration/host_manifest.h"
+#include "registration/registry/host_manifest.h"
 
 #include "common/json_writer.h"
-#include "registration/identifiers.h"
+#include "registration/registry/identifiers.h"
 
 namespace tessark::registration {
 

@@ -1,0 +1,18 @@
+#pragma once
+
+// `unregister`: removes the manifests that register wrote, and leaves any other file under the
+// manifest's name alone.
+
+#include <ostream>
+
+#include "registration/commands/command_line.h"
+#include "registration/commands/tool_environment.h"
+
+namespace tessark::registration {
+
+// 0 no manifest of ours is left in the places looked at (with --only-host-path: none naming those
+// programs), 1 a file was left alone or could not be removed.
+int runUnregister(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
+                  std::ostream& err);
+
+}  // namespace tessark::registration

@@ -673,8 +673,8 @@ TEST(ManifestFilesAsRoot, FollowNoLinkBelowAnotherUsersFolder) {
 }
 
 
-// The command line: each option in both spellings, the later of two options winning, and the
-// usage errors with the words they have always had.
+// The command line: each option in both spellings, the later of two values winning, the help of
+// each command, and the usage errors, each naming the word that is wrong.
 TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
   const std::vector<std::string> spaced{"register", "--browser", "firefox", "--extension-id", kFirefoxId,
                                         "--home", "/home/ana", "--name", "com.zentravik.tessark.extension",
@@ -687,100 +687,130 @@ TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
     ASSERT_TRUE(parsed.invocation) << parsed.error;
     const Invocation& invocation = *parsed.invocation;
     EXPECT_EQ(invocation.command, Command::Register);
-    EXPECT_EQ(invocation.browser, Browser::Firefox);
+    EXPECT_EQ(invocation.browser(), Browser::Firefox);
     EXPECT_EQ(invocation.extensionIds, std::vector<std::string>{kFirefoxId});
     EXPECT_EQ(invocation.home, "/home/ana");
     EXPECT_EQ(invocation.hostName, "com.zentravik.tessark.extension");
     EXPECT_EQ(invocation.hostPath, "/opt/t/TessarkExtension");
-    EXPECT_EQ(invocation.scope, Scope::User);
+    EXPECT_EQ(invocation.scope(), Scope::User);
   }
   const ParsedArguments manifestDirectory =
       parseArguments({"doctor", "--browser=chromium", "--manifest-dir=/p/NativeMessagingHosts"});
   ASSERT_TRUE(manifestDirectory.invocation) << manifestDirectory.error;
   EXPECT_EQ(manifestDirectory.invocation->manifestDirectory, "/p/NativeMessagingHosts");
+  EXPECT_EQ(manifestDirectory.invocation->scope(), std::nullopt);
 }
 
-TEST(CommandLine, TheLaterOfTwoOptionsWinsAndIdsAddUp) {
+TEST(CommandLine, TheLaterOfTwoValuesWinsAndIdsAddUp) {
   const ParsedArguments parsed = parseArguments({"doctor", "--browser", "chrome", "--system", "--extension-id",
-                                                 kChromiumId, "--browser=all", "--user", "--extension-id", kFirefoxId});
+                                                 kChromiumId, "--browser=all", "--system", "--extension-id", kFirefoxId});
   ASSERT_TRUE(parsed.invocation) << parsed.error;
-  EXPECT_EQ(parsed.invocation->browser, std::nullopt);
-  EXPECT_EQ(parsed.invocation->scope, Scope::User);
+  EXPECT_EQ(parsed.invocation->browser(), std::nullopt);
+  EXPECT_EQ(parsed.invocation->scope(), Scope::System);
   EXPECT_EQ(parsed.invocation->extensionIds, (std::vector<std::string>{kChromiumId, kFirefoxId}));
 }
 
+// As the Debian package's prerm gives them, each --only-host-path one value, the last one before "--".
 TEST(CommandLine, HostPathsToUnregisterAddUp) {
-  const ParsedArguments parsed = parseArguments({"unregister", "--system", "--only-host-path",
-                                                 "/usr/bin/TessarkNativeHost",
-                                                 "--only-host-path=/usr/bin/TessarkExtension"});
+  const ParsedArguments parsed =
+      parseArguments({"unregister", "--system", "--browser", "all", "--name", kHostName, "--only-host-path",
+                      "/usr/bin/TessarkNativeHost", "--only-host-path=/usr/bin/TessarkExtension", "--"});
   ASSERT_TRUE(parsed.invocation) << parsed.error;
+  EXPECT_EQ(parsed.invocation->command, Command::Unregister);
+  EXPECT_EQ(parsed.invocation->scope(), Scope::System);
   EXPECT_EQ(parsed.invocation->onlyHostPaths,
             (std::vector<std::string>{"/usr/bin/TessarkNativeHost", "/usr/bin/TessarkExtension"}));
-  EXPECT_NE(commandHelp(Command::Unregister).find("--only-host-path PATH"), std::string::npos);
 }
 
-TEST(CommandLine, AnswersHelpAndVersion) {
+TEST(CommandLine, AnswersHelpAndVersionWithoutRunningACommand) {
   struct Case {
     std::vector<std::string> arguments;
-    Command command;
-    std::optional<Command> topic;
+    std::string shows;  // a line the answer holds
   };
   const Case cases[] = {
-      {{"help"}, Command::Help, std::nullopt},
-      {{"--help"}, Command::Help, std::nullopt},
-      {{"-h"}, Command::Help, std::nullopt},
-      {{"help", "doctor"}, Command::Help, Command::Doctor},
-      {{"register", "--help"}, Command::Help, Command::Register},
-      {{"unregister", "-h", "--bogus"}, Command::Help, Command::Unregister},
-      {{"--version"}, Command::Version, std::nullopt},
+      {{"help"}, "Usage: tessark-native-host-setup [OPTIONS] [COMMAND]"},
+      {{"--help"}, "Usage: tessark-native-host-setup [OPTIONS] [COMMAND]"},
+      {{"-h"}, "Usage: tessark-native-host-setup [OPTIONS] [COMMAND]"},
+      {{"help", "doctor"}, "Usage: tessark-native-host-setup doctor [OPTIONS]"},
+      {{"register", "--help"}, "Usage: tessark-native-host-setup register [OPTIONS]"},
+      {{"unregister", "-h", "--bogus"}, "Usage: tessark-native-host-setup unregister [OPTIONS]"},
+      {{"--help-all"}, "  --only-host-path PATH ..."},
+      {{"--version"}, "tessark-native-host-setup "},
   };
   for (const Case& c : cases) {
     const ParsedArguments parsed = parseArguments(c.arguments);
-    ASSERT_TRUE(parsed.invocation) << c.arguments.front() << ": " << parsed.error;
-    EXPECT_EQ(parsed.invocation->command, c.command) << c.arguments.front();
-    EXPECT_EQ(parsed.invocation->helpTopic, c.topic) << c.arguments.front();
+    EXPECT_FALSE(parsed.invocation) << c.arguments.front();
+    EXPECT_EQ(parsed.exitStatus, 0) << c.arguments.front() << ": " << parsed.error;
+    EXPECT_NE(parsed.output.find(c.shows), std::string::npos) << c.shows << "\nnot in:\n" << parsed.output;
   }
-  // Each command's help lists the options it takes and no other.
-  EXPECT_NE(commandHelp(Command::Register).find("--host-path PATH"), std::string::npos);
-  EXPECT_EQ(commandHelp(Command::Doctor).find("--host-path"), std::string::npos);
-  EXPECT_EQ(commandHelp(Command::Unregister).find("--extension-id"), std::string::npos);
-  EXPECT_NE(commandHelp(Command::Doctor).find("Exit status:"), std::string::npos);
 }
 
-TEST(CommandLine, NamesEachUsageError) {
+// Each command's help lists the options it takes, and no other, and ends with its exit statuses.
+TEST(CommandLine, EachCommandsHelpListsItsOwnOptions) {
+  const auto helpOf = [](const std::string& command) { return parseArguments({"help", command}).output; };
+  struct Case {
+    std::string command;
+    std::vector<std::string> listed;
+    std::vector<std::string> unlisted;
+  };
+  const std::vector<std::string> shared{"--browser NAME", "--user", "--system", "--home DIR", "--manifest-dir DIR",
+                                        "--name NAME", "-h,--help"};
+  const Case cases[] = {
+      {"register", {"--extension-id ID", "--host-path PATH"}, {"--only-host-path"}},
+      {"unregister", {"--only-host-path PATH"}, {"--extension-id", "--host-path"}},
+      {"doctor", {"--extension-id ID"}, {"--host-path", "--only-host-path"}},
+  };
+  for (const Case& c : cases) {
+    const std::string help = helpOf(c.command);
+    for (const std::string& option : shared) EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
+    for (const std::string& option : c.listed) EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
+    for (const std::string& option : c.unlisted) EXPECT_EQ(help.find(option), std::string::npos) << c.command << option;
+    EXPECT_NE(help.find("\nExit status:\n  0  "), std::string::npos) << help;
+  }
+}
+
+TEST(CommandLine, NamesTheWrongWordOfEachUsageError) {
   struct Case {
     std::vector<std::string> arguments;
-    std::string error;
+    std::string error;  // in the first line, after the program's name
   };
   const Case cases[] = {
-      {{}, "no command given"},
-      {{"bogus"}, "unknown command \"bogus\""},
-      {{"--system", "doctor"}, "unknown command \"--system\""},
-      {{"help", "bogus"}, "unknown command \"bogus\""},
-      {{"doctor", "--bogus"}, "unknown option \"--bogus\""},
-      {{"doctor", "stray"}, "unknown option \"stray\""},
-      {{"doctor", "--host-path", "/x/TessarkNativeHost"}, "--host-path is for register only"},
-      {{"unregister", "--host-path=/x/TessarkNativeHost"}, "--host-path is for register only"},
-      {{"doctor", "--only-host-path", "/usr/bin/TessarkNativeHost"}, "unknown option \"--only-host-path\""},
-      {{"unregister", "--only-host-path", "bin/TessarkNativeHost"}, "--only-host-path needs an absolute path"},
-      {{"unregister", "--only-host-path=/usr/bin/other-host"}, "\"/usr/bin/other-host\" is not a TessarkNativeHost"},
-      {{"doctor", "--browser"}, "--browser needs a value"},
-      {{"doctor", "--home="}, "--home needs a value"},
-      {{"doctor", "--system=no"}, "--system takes no value"},
-      {{"doctor", "--browser=safari"}, "unknown browser \"safari\""},
-      {{"doctor", "--extension-id", "nope"}, "\"nope\" is not an extension id"},
-      {{"doctor", "--name", "Com.Tessark"}, "\"Com.Tessark\" is not a host name"},
-      {{"register", "--browser", "chrome"}, "register needs the id of the extension"},
-      {{"doctor", "--manifest-dir", "/p"}, "--manifest-dir needs one --browser"},
-      {{"doctor", "--browser", "chrome", "--manifest-dir", "/p", "--system"}, "--manifest-dir replaces"},
+      {{}, "A subcommand is required"},
+      {{"bogus"}, "not expected: bogus"},
+      {{"--system", "doctor"}, "not expected: --system"},
+      {{"help", "bogus"}, "bogus not in {register,unregister,doctor}"},
+      {{"doctor", "--bogus"}, "not expected: --bogus"},
+      {{"doctor", "stray"}, "not expected: stray"},
+      {{"doctor", "--host-path", "/x/TessarkNativeHost"}, "--host-path"},
+      {{"unregister", "--host-path=/x/TessarkNativeHost"}, "not expected: --host-path=/x/TessarkNativeHost"},
+      {{"doctor", "--only-host-path", "/usr/bin/TessarkNativeHost"}, "--only-host-path"},
+      {{"unregister", "--only-host-path", "bin/TessarkNativeHost"}, "--only-host-path: needs an absolute path"},
+      {{"unregister", "--only-host-path=/usr/bin/other-host"}, "--only-host-path: \"/usr/bin/other-host\" is not"},
+      {{"doctor", "--browser"}, "--browser: 1 required NAME"},
+      {{"doctor", "--home="}, "--home: 1 required DIR missing"},
+      {{"doctor", "--home", ""}, "--home: needs a value"},
+      {{"register", "--extension-id", kChromiumId, "--host-path="}, "--host-path: 1 required PATH missing"},
+      {{"doctor", "--system=no"}, "system was given a disallowed flag override"},
+      {{"doctor", "--browser=safari"}, "--browser: safari not in {chrome,"},
+      {{"doctor", "--extension-id", "nope"}, "--extension-id: \"nope\" is not an extension id"},
+      {{"doctor", "--name", "Com.Tessark"}, "--name: \"Com.Tessark\" is not a host name"},
+      {{"register", "--browser", "chrome"}, "--extension-id is required"},
+      {{"doctor", "--manifest-dir", "/p"}, "--manifest-dir requires --browser"},
+      {{"doctor", "--browser", "all", "--manifest-dir", "/p"}, "--manifest-dir requires one --browser other than all"},
+      {{"doctor", "--browser", "chrome", "--manifest-dir", "/p", "--system"}, "--system excludes --manifest-dir"},
+      {{"doctor", "--browser", "chrome", "--manifest-dir", "/p", "--home", "/h"}, "--home excludes --manifest-dir"},
+      {{"doctor", "--user", "--system"}, "--user excludes --system"},
+      {{"doctor", "--system", "--home", "/h"}, "--system excludes --home"},
   };
   for (const Case& c : cases) {
     const ParsedArguments parsed = parseArguments(c.arguments);
     EXPECT_FALSE(parsed.invocation) << c.error;
-    EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << "expected \"" << c.error << "\", got \"" << parsed.error << "\"";
+    EXPECT_EQ(parsed.exitStatus, 2) << c.error;
+    const std::string firstLine = parsed.error.substr(0, parsed.error.find('\n'));
+    EXPECT_EQ(firstLine.rfind("tessark-native-host-setup: ", 0), 0u) << firstLine;
+    EXPECT_NE(firstLine.find(c.error), std::string::npos) << "expected \"" << c.error << "\", got \"" << parsed.error << "\"";
   }
 }
-
 
 // An id longer than a whole manifest may be is refused as it is read, without echoing it whole.
 TEST(CommandLine, RefusesAnExtensionIdLongerThanAManifestMayBe) {
@@ -789,8 +819,9 @@ TEST(CommandLine, RefusesAnExtensionIdLongerThanAManifestMayBe) {
   EXPECT_TRUE(fits.invocation) << fits.error.substr(0, 200);
   const ParsedArguments over = parseArguments({"doctor", "--extension-id", "a" + longest});
   ASSERT_FALSE(over.invocation);
-  EXPECT_EQ(over.error.rfind("an extension id of 1048577 bytes (\"aaaa", 0), 0u) << over.error.substr(0, 200);
-  EXPECT_LT(over.error.size(), 200u);
+  EXPECT_NE(over.error.find("--extension-id: an extension id of 1048577 bytes (\"aaaa"), std::string::npos)
+      << over.error.substr(0, 200);
+  EXPECT_LT(over.error.size(), 300u);
 }
 
 // On Linux a browser shows itself installed by an executable program of its names on PATH, by

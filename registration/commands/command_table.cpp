@@ -6,12 +6,8 @@
 
 namespace tessark::registration {
 
-std::span<const CommandRow> commandTable() {
-  static const CommandRow rows[] = {
-      {Command::Register, "register", runRegister},
-      {Command::Unregister, "unregister", runUnregister},
-      {Command::Doctor, "doctor", runDoctorCommand},
-  };
+std::span<const CommandRow* const> commandTable() {
+  static const CommandRow* const rows[] = {&registerCommand(), &unregisterCommand(), &doctorCommand()};
   return rows;
 }
 

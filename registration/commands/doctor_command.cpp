@@ -1,7 +1,10 @@
 #include "registration/commands/doctor_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <unistd.h>
 
+#include "registration/commands/command_options.h"
 #include "registration/commands/manifest_places.h"
 #include "registration/doctor/doctor.h"
 #include "registration/registry/identifiers.h"
@@ -17,7 +20,7 @@ std::string sameManifestOptions(const Invocation& invocation) {
   if (invocation.hostName != kHostName) options += " --name " + shellWord(invocation.hostName);
   if (!invocation.manifestDirectory.empty()) options += " --manifest-dir " + shellWord(invocation.manifestDirectory);
   if (!invocation.home.empty()) options += " --home " + shellWord(invocation.home);
-  if (invocation.scope == Scope::System) options += " --system";
+  if (invocation.scope() == Scope::System) options += " --system";
   return options;
 }
 
@@ -43,6 +46,12 @@ std::string checkAsUserCommandFor(const Invocation& invocation, Browser browser,
          sameManifestOptions(invocation);
 }
 
+void declareOptions(CLI::App& command, Invocation& invocation) {
+  addPlaceOptions(command, invocation, {"only the per-user places (default: per user, then system-wide)",
+                                        "only the system-wide places"});
+  addExtensionIdOption(command, invocation, "an extension the manifest must let in; repeat for several");
+}
+
 }  // namespace
 
 int runDoctorCommand(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
@@ -50,7 +59,7 @@ int runDoctorCommand(const Invocation& invocation, const ToolEnvironment& enviro
   const UserDirectories user = userDirectories(invocation, environment);
   DoctorRequest request;
   for (Browser browser : selectedBrowsers(invocation)) {
-    request.browsers.push_back({browser, directoriesFor(invocation, browser, user), invocation.browser.has_value()});
+    request.browsers.push_back({browser, directoriesFor(invocation, browser, user), invocation.browser().has_value()});
   }
   request.hostName = invocation.hostName;
   request.expectedIds = invocation.extensionIds;
@@ -67,6 +76,23 @@ int runDoctorCommand(const Invocation& invocation, const ToolEnvironment& enviro
   const DoctorReport report = runDoctor(request);
   out << formatReport(report);
   return report.healthy() ? 0 : 1;
+}
+
+const CommandRow& doctorCommand() {
+  static const CommandRow row{
+      Command::Doctor, "doctor", "say, for each browser, what stops it from reaching the host, and the fix",
+      "Says, for each browser, whether it finds a manifest, whether that manifest is one browsers accept,\n"
+      "whether the host it names answers, and whether captures have an application to go to; each problem\n"
+      "with its fix. A browser that is not installed (on Linux: no program of its on PATH or in its usual\n"
+      "place, no .desktop file, no Snap or Flatpak; on macOS: no application bundle in /Applications or\n"
+      "~/Applications) and has no manifest is only named as skipped; --browser NAME reports that browser in\n"
+      "full either way. The last line names the browsers that are ready and the installed ones that are not.\n\n"
+      "Exit status:\n"
+      "  0  at least one browser can reach the host, and tessark:// URLs have an application\n"
+      "  1  no browser can, or captures have nowhere to go\n"
+      "  2  a usage error",
+      declareOptions, runDoctorCommand};
+  return row;
 }
 
 }  // namespace tessark::registration

@@ -4,10 +4,12 @@
 
 #include <ostream>
 
-#include "registration/commands/command_line.h"
-#include "registration/commands/tool_environment.h"
+#include "registration/commands/command_table.h"
 
 namespace tessark::registration {
+
+// Its row in the command table: its help and its options.
+const CommandRow& doctorCommand();
 
 // 0 at least one browser can reach the host and tessark:// URLs have an application, else 1.
 int runDoctorCommand(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,

@@ -12,14 +12,14 @@ UserDirectories userDirectories(const Invocation& invocation, const ToolEnvironm
 }
 
 std::vector<Browser> selectedBrowsers(const Invocation& invocation) {
-  if (invocation.browser) return {*invocation.browser};
+  if (invocation.browser()) return {*invocation.browser()};
   return {kAllBrowsers.begin(), kAllBrowsers.end()};
 }
 
 std::vector<std::string> directoriesFor(const Invocation& invocation, Browser browser, const UserDirectories& user) {
   if (!invocation.manifestDirectory.empty()) return {invocation.manifestDirectory};
   const OperatingSystem system = currentOperatingSystem();
-  if (invocation.scope) return {manifestDirectory(browser, *invocation.scope, system, user)};
+  if (invocation.scope()) return {manifestDirectory(browser, *invocation.scope(), system, user)};
   if (invocation.command != Command::Doctor) return {manifestDirectory(browser, Scope::User, system, user)};
   return {manifestDirectory(browser, Scope::User, system, user), manifestDirectory(browser, Scope::System, system, user)};
 }

@@ -1,10 +1,13 @@
 #include "registration/commands/register_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/file_paths.h"
+#include "registration/commands/command_options.h"
 #include "registration/commands/manifest_places.h"
 #include "registration/registry/host_manifest.h"
 #include "registration/registry/host_program_rule.h"
@@ -78,6 +81,19 @@ bool registerBrowser(const ManifestToWrite& manifest, const std::string& directo
   return true;
 }
 
+void declareOptions(CLI::App& command, Invocation& invocation) {
+  addPlaceOptions(command, invocation, {"the per-user places (the default)", "the system-wide places (needs root)"});
+  addExtensionIdOption(command, invocation,
+                       "an extension the host answers; repeat for several (at least one is needed). Chromium-family "
+                       "ids are 32 letters a-p; Firefox add-on ids are name@domain or {GUID}")
+      ->required();
+  command
+      .add_option("--host-path", invocation.hostPath,
+                  "the host program (default: the TessarkNativeHost installed beside this command)")
+      ->type_name("PATH")
+      ->check(nonEmptyValue());
+}
+
 }  // namespace
 
 int runRegister(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
@@ -93,7 +109,7 @@ int runRegister(const Invocation& invocation, const ToolEnvironment& environment
   std::vector<ManifestToWrite> manifests;
   for (Browser browser : selectedBrowsers(invocation)) {
     if (extensionIdsFor(familyOf(browser), registration).empty()) {
-      if (invocation.browser) {
+      if (invocation.browser()) {
         err << kToolName << ": " << displayName(browser) << " needs " << idKind(familyOf(browser)) << " (--extension-id)\n";
         return 2;
       }
@@ -118,6 +134,19 @@ int runRegister(const Invocation& invocation, const ToolEnvironment& environment
     else status = 1;
   }
   return wroteAny ? status : 1;
+}
+
+const CommandRow& registerCommand() {
+  static const CommandRow row{
+      Command::Register, "register", "write the host manifest for the chosen browsers",
+      "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.\n\n"
+      "Exit status:\n"
+      "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
+      "  1  a manifest could not be written, or the host program is unusable\n"
+      "  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids\n"
+      "     would make a manifest larger than unregister and doctor read (1 MiB); nothing is written then",
+      declareOptions, runRegister};
+  return row;
 }
 
 }  // namespace tessark::registration

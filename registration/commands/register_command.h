@@ -5,10 +5,12 @@
 
 #include <ostream>
 
-#include "registration/commands/command_line.h"
-#include "registration/commands/tool_environment.h"
+#include "registration/commands/command_table.h"
 
 namespace tessark::registration {
+
+// Its row in the command table: its help and its options.
+const CommandRow& registerCommand();
 
 // 0 every manifest asked for is written, 1 one could not be or the host program is unusable, 2 the
 // ids asked for cannot make the manifests asked for (nothing is written then).

@@ -6,21 +6,13 @@ namespace tessark::registration {
 
 int runInvocation(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
                   std::ostream& err) {
-  if (invocation.command == Command::Help) {
-    out << (invocation.helpTopic ? commandHelp(*invocation.helpTopic) : usage());
-    return 0;
-  }
-  if (invocation.command == Command::Version) {
-    out << versionText();
-    return 0;
-  }
   if (invocation.home.empty() && environment.home.empty() && invocation.manifestDirectory.empty() &&
-      invocation.scope != Scope::System) {
+      invocation.scope() != Scope::System) {
     err << kToolName << ": cannot tell the home directory; set HOME or pass --home\n";
     return 1;
   }
-  for (const CommandRow& row : commandTable()) {
-    if (row.command == invocation.command) return row.run(invocation, environment, out, err);
+  for (const CommandRow* row : commandTable()) {
+    if (row->command == invocation.command) return row->run(invocation, environment, out, err);
   }
   return 0;
 }
@@ -29,8 +21,9 @@ int runSetupTool(const std::vector<std::string>& arguments, const ToolEnvironmen
                  std::ostream& err) {
   const ParsedArguments parsed = parseArguments(arguments);
   if (!parsed.invocation) {
-    err << kToolName << ": " << parsed.error << "\n\n" << usage();
-    return 2;
+    out << parsed.output;
+    err << parsed.error;
+    return parsed.exitStatus;
   }
   return runInvocation(*parsed.invocation, environment, out, err);
 }

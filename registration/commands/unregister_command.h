@@ -5,10 +5,12 @@
 
 #include <ostream>
 
-#include "registration/commands/command_line.h"
-#include "registration/commands/tool_environment.h"
+#include "registration/commands/command_table.h"
 
 namespace tessark::registration {
+
+// Its row in the command table: its help and its options.
+const CommandRow& unregisterCommand();
 
 // 0 no manifest of ours is left in the places looked at (with --only-host-path: none naming those
 // programs), 1 a file was left alone or could not be removed.

@@ -1,12 +1,10 @@
 #include "registration/doctor/host_probe.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
-#include <poll.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,47 +160,19 @@ Started startChild(const std::string& program, const std::vector<std::string>& a
   return {Child{pid, input[1], output[0]}, 0};
 }
 
-enum class ReadStatus { Complete, Ended, TimedOut };
-
-// Reads exactly `count` bytes unless the stream ends or the deadline passes.
-ReadStatus readExactly(int fd, char* into, std::size_t count, Clock::time_point deadline) {
-  std::size_t got = 0;
-  while (got < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return ReadStatus::TimedOut;
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled == 0) return ReadStatus::TimedOut;
-    const ssize_t n = ::read(fd, into + got, count - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return ReadStatus::Ended;
-    got += static_cast<std::size_t>(n);
-  }
-  return ReadStatus::Complete;
-}
-
 ProbeResult readReply(int fd, Clock::time_point deadline) {
   ProbeResult result;
-  char header[4];
-  ReadStatus status = readExactly(fd, header, sizeof header, deadline);
-  if (status != ReadStatus::Complete) {
-    result.status = status == ReadStatus::TimedOut ? ProbeStatus::TimedOut : ProbeStatus::NoReply;
-    return result;
+  TimedFrame frame = readFrameBefore(fd, deadline, kMaxReplyBytes);
+  result.replyBytes = frame.declaredBytes;
+  switch (frame.status) {
+    case TimedFrameStatus::Complete:
+      result.status = ProbeStatus::Answered;
+      result.reply = parseJson(frame.body, TopLevel::AnyValue);
+      break;
+    case TimedFrameStatus::Ended: result.status = ProbeStatus::NoReply; break;
+    case TimedFrameStatus::TimedOut: result.status = ProbeStatus::TimedOut; break;
+    case TimedFrameStatus::TooLarge: result.status = ProbeStatus::ReplyTooLarge; break;
   }
-  std::memcpy(&result.replyBytes, header, sizeof header);
-  if (result.replyBytes > kMaxBrowserReplyBytes) {
-    result.status = ProbeStatus::ReplyTooLarge;
-    return result;
-  }
-  std::string body(result.replyBytes, '\0');
-  status = readExactly(fd, body.data(), body.size(), deadline);
-  if (status != ReadStatus::Complete) {
-    result.status = status == ReadStatus::TimedOut ? ProbeStatus::TimedOut : ProbeStatus::NoReply;
-    return result;
-  }
-  result.status = ProbeStatus::Answered;
-  result.reply = parseJson(body, TopLevel::AnyValue);
   return result;
 }
 

@@ -55,7 +55,7 @@ TEST(HostManifest, WhatRegisteringWritesPassesItsOwnInspection) {
   for (const BrowserFamily family : {BrowserFamily::Chromium, BrowserFamily::Firefox}) {
     const JsonObject manifest = manifestFor(family, registrationWithBothIds());
     for (const Finding& finding : inspectManifest(family, manifest, kHostName, {kChromiumId, kFirefoxId}, "register")) {
-      EXPECT_FALSE(finding.problem) << finding.text;
+      EXPECT_NE(finding.verdict, Verdict::Problem) << finding.text;
     }
   }
 }
@@ -313,12 +313,39 @@ TEST(ManifestInspection, NamesEachFaultOfABrokenManifest) {
     ASSERT_TRUE(parsed && parsed->isObject()) << c.manifest;
     const auto findings = inspectManifest(c.family, *parsed->object(), kHostName, {kChromiumId}, "the command");
     const auto named = std::find_if(findings.begin(), findings.end(), [&](const Finding& finding) {
-      return finding.problem && finding.text.find(c.problem) != std::string::npos && finding.fix.starts_with("run: the command");
+      return finding.verdict == Verdict::Problem && finding.text.find(c.problem) != std::string::npos && finding.fix.starts_with("run: the command");
     });
     EXPECT_NE(named, findings.end()) << "no problem \"" << c.problem << "\" for " << c.manifest;
   }
 }
 
+
+// Each verdict has its own label, and what to do about a finding is shown only under a problem
+// ("fix") or a check not made ("to check it").
+TEST(DoctorReport, LabelsEachVerdictAndWhatToDoAboutIt) {
+  DoctorReport report;
+  report.lookedForInstalledBrowsers = true;
+  BrowserReport chromium{Browser::Chromium, "/hosts/m.json", {}, false, "/usr/bin/chromium", false};
+  chromium.findings = {Finding::ok("the manifest parses"), Finding{Verdict::Ok, "fine", "nothing to do"},
+                       Finding::problem("broken", "run: register"), Finding::notChecked("unseen", "look yourself")};
+  report.browsers = {chromium, BrowserReport{Browser::Firefox, {}, {}, false, {}, true}};
+  report.schemeFinding = Finding::ok("tessark:// URLs open with T");
+  report.hostLogFinding = Finding::ok("host log: /tmp/log");
+  EXPECT_EQ(formatReport(report),
+            "Chromium: /hosts/m.json\n"
+            "  installed: /usr/bin/chromium\n"
+            "  ok: the manifest parses\n"
+            "  ok: fine\n"
+            "  problem: broken\n"
+            "    fix: run: register\n"
+            "  not checked: unseen\n"
+            "    to check it: look yourself\n"
+            "Firefox: not installed; skipped\n"
+            "Desktop:\n"
+            "  ok: tessark:// URLs open with T\n"
+            "  ok: host log: /tmp/log\n"
+            "Not ready for any browser. Installed but not ready: Chromium.\n");
+}
 
 TEST(PrintableText, WritesOutEveryControlCharacterAndKeepsTheRest) {
   struct Case {
@@ -881,7 +908,7 @@ TEST(SandboxedBrowsers, AreNamedAndNotCountedReady) {
     }
     EXPECT_FALSE(browser.ready) << c.name;
     ASSERT_NE(sandboxed, browser.findings.end()) << c.name;
-    EXPECT_TRUE(sandboxed->notChecked) << c.name;
+    EXPECT_EQ(sandboxed->verdict, Verdict::NotChecked) << c.name;
     EXPECT_NE(sandboxed->text.find(c.said + dir.file(c.installed) + ")"), std::string::npos) << sandboxed->text;
     EXPECT_NE(sandboxed->text.find("under " + dir.file(c.confined)), std::string::npos) << sandboxed->text;
   }

@@ -31,19 +31,14 @@ std::optional<Owner> foreignOwner(const Folder& folder, bool asRoot) {
 
 WalkedFolder failed(std::string error, int errorNumber) { return {nullptr, std::move(error), errorNumber, {}}; }
 
-// Gives what this walk just made the mode and owner it should have. Whoever won a race to create
-// it keeps it as they made it.
-std::optional<WalkedFolder> settleCreated(const WalkedFolder& opened, const FileFactsSource& files,
-                                          const std::string& shownPath) {
-  const FactsOrError facts = opened.folder->facts();
-  if (!facts.facts || facts.facts->owner != files.self()) return std::nullopt;
+// Gives what this walk just made the mode and owner it should have: 0, or the errno of giving it
+// away. Whoever won a race to create it keeps it as they made it.
+int settleCreated(const WalkedFolder& created, const FileFactsSource& files) {
+  const FactsOrError facts = created.folder->facts();
+  if (!facts.facts || facts.facts->owner != files.self()) return 0;
   // Against a restrictive umask: a system-wide manifest must stay readable by every user.
-  static_cast<void>(opened.folder->setMode(0755));
-  if (!opened.owner) return std::nullopt;
-  if (const int error = opened.folder->giveTo(opened.owner->uid, opened.owner->gid); error != 0) {
-    return failed(systemError("cannot give to its owner", shownPath, error), error);
-  }
-  return std::nullopt;
+  static_cast<void>(created.folder->setMode(0755));
+  return created.owner ? created.folder->giveTo(created.owner->uid, created.owner->gid) : 0;
 }
 
 // Opens one step down from `parent`, creating it when asked and missing.
@@ -67,8 +62,8 @@ WalkedFolder openStep(const WalkedFolder& parent, const std::string& name, bool 
     return failed(systemError("cannot open", shownPath, opened.error), opened.error);
   }
   WalkedFolder step{std::move(opened.folder), {}, 0, parent.owner};
-  if (created) {
-    if (std::optional<WalkedFolder> failure = settleCreated(step, files, shownPath)) return std::move(*failure);
+  if (const int error = created ? settleCreated(step, files) : 0; error != 0) {
+    return failed(systemError("cannot give to its owner", shownPath, error), error);
   }
   if (!step.owner) step.owner = foreignOwner(*step.folder, walk.asRoot);
   return step;

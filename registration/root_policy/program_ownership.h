@@ -22,8 +22,8 @@ struct RootOnlyProgram {
 // entries. A file directly in such a folder is never accepted, whoever owns it: anyone who can
 // write there can put a hard link to any program of root's under any name. The file's own owner
 // and mode are read from the opened file, so what was checked is the file at the resolved path.
-// Used for manifests, which must be root's word alone. `files` answers what each file is; the
-// system, but for tests.
+// Used for manifests, which must be root's word alone. `files` answers what each file is:
+// the system's own, or made-up ones in tests.
 RootOnlyProgram rootOnlyFile(const std::string& path, const FileFactsSource& files = systemFileFacts());
 
 // rootOnlyFile for a program, which must also be one of ours by the name it resolves to (a link

@@ -119,12 +119,13 @@ struct ManifestToWrite {
 
 // Writes one browser's manifest and says where; false when it could not.
 bool registerBrowser(const ManifestToWrite& manifest, const std::string& directory, const Invocation& invocation,
-                     std::ostream& out, std::ostream& err) {
+                     bool asRoot, std::ostream& out, std::ostream& err) {
   const Browser browser = manifest.browser;
   const std::string fileName = manifestFileName(invocation.hostName);
   const std::optional<std::string>& text = manifest.text;
   const std::optional<std::string> error =
-      text ? writeManifestFile(directory, fileName, *text) : std::optional<std::string>("the manifest is not JSON");
+      text ? writeManifestFile(directory, fileName, *text, asRoot)
+           : std::optional<std::string>("the manifest is not JSON");
   if (error) {
     err << kToolName << ": " << displayName(browser) << ": " << *error << "\n";
     return false;
@@ -168,7 +169,7 @@ int registerHost(const Invocation& invocation, const ToolEnvironment& environmen
   bool wroteAny = false;
   for (const ManifestToWrite& manifest : manifests) {
     const std::string directory = directoriesFor(invocation, manifest.browser, user).front();
-    if (registerBrowser(manifest, directory, invocation, out, err)) wroteAny = true;
+    if (registerBrowser(manifest, directory, invocation, environment.runningAsRoot, out, err)) wroteAny = true;
     else status = 1;
   }
   return wroteAny ? status : 1;
@@ -182,7 +183,7 @@ int unregisterHost(const Invocation& invocation, const ToolEnvironment& environm
     const std::string directory = directoriesFor(invocation, browser, user).front();
     const std::string path = joinPath(directory, manifestFileName(invocation.hostName));
     const Removal removal = removeOurManifest(directory, manifestFileName(invocation.hostName), invocation.hostName,
-                                              invocation.onlyHostPaths);
+                                              environment.runningAsRoot, invocation.onlyHostPaths);
     switch (removal.status) {
       case RemovalStatus::Removed: out << "Removed " << path << " (" << displayName(browser) << ")\n"; break;
       case RemovalStatus::Absent: out << "Nothing registered for " << displayName(browser) << " at " << path << "\n"; break;
@@ -216,7 +217,7 @@ int doctor(const Invocation& invocation, const ToolEnvironment& environment, std
   request.checkAsUserCommand = [&invocation](Browser browser, const std::string& account) {
     return checkAsUserCommandFor(invocation, browser, account);
   };
-  request.probeOnlyRootOnlyPrograms = ::geteuid() == 0;
+  request.runningAsRoot = environment.runningAsRoot;
   request.browserSearch = environment.browserSearch;
   request.browserSearch->home = user.home;
   if (currentOperatingSystem() == OperatingSystem::Linux) {
@@ -245,6 +246,7 @@ ToolEnvironment processEnvironment() {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
   if (configHome != nullptr && configHome[0] == '/') environment.configHome = configHome;
   environment.self = currentExecutablePath();
+  environment.runningAsRoot = ::geteuid() == 0;
   if (const char* path = std::getenv("PATH")) environment.browserSearch.path = path;
   environment.browserSearch.dataHome = variableOrEmpty("XDG_DATA_HOME");
   environment.browserSearch.dataDirs = variableOrEmpty("XDG_DATA_DIRS");

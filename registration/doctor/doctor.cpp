@@ -41,7 +41,7 @@ std::string checkAsUser(const DoctorRequest& request, Browser browser, const Man
 // could still reach root's terminal, descriptors and keyring. The user can check it themselves.
 std::optional<std::string> programToProbe(const std::string& program, Browser browser, const FoundManifest& found,
                                           const DoctorRequest& request, std::vector<Finding>& findings) {
-  if (!request.probeOnlyRootOnlyPrograms) return program;
+  if (!request.runningAsRoot) return program;
   RootOnlyProgram checked = rootOnlyFile(found.path);
   if (!checked.path.empty()) checked = rootOnlyProgram(program);
   if (!checked.path.empty()) return std::move(checked.path);
@@ -55,10 +55,10 @@ std::optional<std::string> programToProbe(const std::string& program, Browser br
 
 // The first manifest present, as browsers pick it: a broken per-user manifest hides a good
 // system-wide one. Kept as read, so it is judged by the same bytes that decided it was there.
-std::optional<FoundManifest> findManifest(const BrowserToCheck& browser, const std::string& fileName) {
+std::optional<FoundManifest> findManifest(const BrowserToCheck& browser, const std::string& fileName, bool asRoot) {
   for (const std::string& directory : browser.directories) {
     std::string path = joinPath(directory, fileName);
-    ManifestFile file = readManifestFile(path);
+    ManifestFile file = readManifestFile(path, asRoot);
     if (file.status != ManifestFileStatus::Absent) return FoundManifest{std::move(path), std::move(file)};
   }
   return std::nullopt;
@@ -79,7 +79,8 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
   BrowserReport report{browser.browser, {}, {}, false, {}, false};
   const std::string command = request.registerCommand ? request.registerCommand(browser.browser) : std::string();
   const BrowserFamily family = familyOf(browser.browser);
-  const std::optional<FoundManifest> found = findManifest(browser, manifestFileName(request.hostName));
+  const std::optional<FoundManifest> found =
+      findManifest(browser, manifestFileName(request.hostName), request.runningAsRoot);
   if (!found) {
     std::vector<std::string> places;
     for (const std::string& directory : browser.directories) {

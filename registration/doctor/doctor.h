@@ -34,10 +34,11 @@ struct DoctorRequest {
   // The command that runs this check for one browser as `user` (a shell word, or a placeholder).
   std::function<std::string(Browser, const std::string& user)> checkAsUserCommand;
   std::chrono::milliseconds probeTimeout{5000};
-  // Set when running as root: a host is started only when its manifest and program are root's
-  // alone (see rootOnlyFile) and it is one of ours. Any other is not started at all, and the
-  // report gives `checkAsUserCommand` for it instead.
-  bool probeOnlyRootOnlyPrograms = false;
+  // Set when running as root: manifests are read by root's rules (see readManifestFile), and a
+  // host is started only when its manifest and program are root's alone (see rootOnlyFile) and
+  // it is one of ours. Any other is not started at all, and the report gives
+  // `checkAsUserCommand` for it instead.
+  bool runningAsRoot = false;
   // Where to look for browsers installed as a Snap or Flatpak; absent: not looked for. A browser
   // found there is not counted ready, since from outside its sandbox there is no telling whether
   // it reaches the host.

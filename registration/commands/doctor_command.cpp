@@ -2,8 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <unistd.h>
-
 #include "registration/commands/command_options.h"
 #include "registration/commands/manifest_places.h"
 #include "registration/doctor/doctor.h"
@@ -67,7 +65,7 @@ int runDoctorCommand(const Invocation& invocation, const ToolEnvironment& enviro
   request.checkAsUserCommand = [&invocation](Browser browser, const std::string& account) {
     return checkAsUserCommandFor(invocation, browser, account);
   };
-  request.probeOnlyRootOnlyPrograms = ::geteuid() == 0;
+  request.runningAsRoot = environment.runningAsRoot;
   request.browserSearch = environment.browserSearch;
   request.browserSearch->home = user.home;
   if (currentOperatingSystem() == OperatingSystem::Linux) {

@@ -66,12 +66,13 @@ struct ManifestToWrite {
 
 // Writes one browser's manifest and says where; false when it could not.
 bool registerBrowser(const ManifestToWrite& manifest, const std::string& directory, const Invocation& invocation,
-                     std::ostream& out, std::ostream& err) {
+                     bool asRoot, std::ostream& out, std::ostream& err) {
   const Browser browser = manifest.browser;
   const std::string fileName = manifestFileName(invocation.hostName);
   const std::optional<std::string>& text = manifest.text;
   const std::optional<std::string> error =
-      text ? writeManifestFile(directory, fileName, *text) : std::optional<std::string>("the manifest is not JSON");
+      text ? writeManifestFile(directory, fileName, *text, asRoot)
+           : std::optional<std::string>("the manifest is not JSON");
   if (error) {
     err << kToolName << ": " << displayName(browser) << ": " << *error << "\n";
     return false;
@@ -130,7 +131,7 @@ int runRegister(const Invocation& invocation, const ToolEnvironment& environment
   bool wroteAny = false;
   for (const ManifestToWrite& manifest : manifests) {
     const std::string directory = directoriesFor(invocation, manifest.browser, user).front();
-    if (registerBrowser(manifest, directory, invocation, out, err)) wroteAny = true;
+    if (registerBrowser(manifest, directory, invocation, environment.runningAsRoot, out, err)) wroteAny = true;
     else status = 1;
   }
   return wroteAny ? status : 1;

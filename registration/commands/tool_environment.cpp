@@ -28,6 +28,7 @@ ToolEnvironment processEnvironment() {
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
   if (configHome != nullptr && configHome[0] == '/') environment.configHome = configHome;
   environment.self = currentExecutablePath();
+  environment.runningAsRoot = ::geteuid() == 0;
   if (const char* path = std::getenv("PATH")) environment.browserSearch.path = path;
   environment.browserSearch.dataHome = variableOrEmpty("XDG_DATA_HOME");
   environment.browserSearch.dataDirs = variableOrEmpty("XDG_DATA_DIRS");

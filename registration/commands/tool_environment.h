@@ -15,6 +15,7 @@ struct ToolEnvironment {
   std::string configHome;           // $XDG_CONFIG_HOME when absolute, else empty
   std::optional<std::string> self;  // this program's absolute path
   BrowserSearch browserSearch;      // from $PATH and the XDG data folders; its home is set per command
+  bool runningAsRoot = false;       // the one place root's rules are switched on from
 };
 
 ToolEnvironment processEnvironment();

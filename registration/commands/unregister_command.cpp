@@ -46,7 +46,7 @@ int runUnregister(const Invocation& invocation, const ToolEnvironment& environme
     const std::string directory = directoriesFor(invocation, browser, user).front();
     const std::string path = joinPath(directory, manifestFileName(invocation.hostName));
     const Removal removal = removeOurManifest(directory, manifestFileName(invocation.hostName), invocation.hostName,
-                                              invocation.onlyHostPaths);
+                                              environment.runningAsRoot, invocation.onlyHostPaths);
     switch (removal.status) {
       case RemovalStatus::Removed: out << "Removed " << path << " (" << displayName(browser) << ")\n"; break;
       case RemovalStatus::Absent: out << "Nothing registered for " << displayName(browser) << " at " << path << "\n"; break;

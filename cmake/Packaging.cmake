@@ -29,6 +29,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md
               ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
               ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${TESSARK_PACKAGE_DOC_DIR})
+# The pages the README links to, where its links lead.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/registration.md ${PROJECT_SOURCE_DIR}/doc/behaviour.md
+              ${PROJECT_SOURCE_DIR}/doc/macos.md ${PROJECT_SOURCE_DIR}/doc/packaging.md
+        DESTINATION ${TESSARK_PACKAGE_DOC_DIR}/doc)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${TESSARK_PACKAGE_NAME})

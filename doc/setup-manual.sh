@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Writes tessark-native-host-setup(1) from the program's own help, so that the page and the help
 # cannot drift apart: help2man turns `--help` into the page, each `help COMMAND` into a part of
-# COMMANDS, and the examples are those of the README's "Registering with a browser" section.
-#   setup-manual.sh PROGRAM README EXTRA_SECTIONS OUTPUT
+# COMMANDS, and the examples are the first sh block of doc/registration.md ("Registering with a
+# browser").
+#   setup-manual.sh PROGRAM REGISTRATION_PAGE EXTRA_SECTIONS OUTPUT
 # help2man dates the page from SOURCE_DATE_EPOCH when it is set.
 set -euo pipefail
-program=$1 readme=$2 extra=$3 output=$4
+program=$1 readme=$2 extra=$3 output=$4  # readme: the page with the examples
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -40,12 +41,13 @@ mapfile -t commands < <("$program" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z
   done
 
   echo "[EXAMPLES]"
-  examples=$(awk '/^## Registering with a browser/ { section = 1; next }
-                  section && /^## / { exit }
-                  section && /^```sh$/ { inside = 1; next }
-                  inside && /^```$/ { exit }
-                  inside { print }' "$readme")
-  [[ -n $examples ]] || fail "no sh example block under \"## Registering with a browser\" in $readme"
+  # Inside the block, "# " starts a shell comment, not a heading.
+  examples=$(awk 'inside && /^```$/ { exit }
+                  inside { print; next }
+                  /^# Registering with a browser/ { section = 1; next }
+                  section && /^# / { exit }
+                  section && /^```sh$/ { inside = 1 }' "$readme")
+  [[ -n $examples ]] || fail "no sh example block under \"# Registering with a browser\" in $readme"
   in_commands=false
   while IFS= read -r line; do
     if [[ $line == "#"* ]]; then

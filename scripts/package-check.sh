@@ -31,8 +31,8 @@ extension_id=abcdefghijklmnopabcdefghijklmnop
 manifest_dir=/etc/chromium/native-messaging-hosts
 manifest=$manifest_dir/com.zentravik.tessark.json
 extension_manifest=$manifest_dir/com.zentravik.tessark.extension.json
-# Removing the package removes every system-wide manifest of ours (the folders of the README's
-# table), so none may be there before: they would not be this check's to remove.
+# Removing the package removes every system-wide manifest of ours (the folders of the table in
+# doc/registration.md), so none may be there before: they would not be this check's to remove.
 for folder in /etc/opt/chrome /etc/chromium /etc/opt/edge /etc/opt/vivaldi /usr/lib/mozilla; do
   for name in com.zentravik.tessark com.zentravik.tessark.extension; do
     file=$folder/native-messaging-hosts/$name.json

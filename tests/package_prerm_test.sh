@@ -34,7 +34,7 @@ for top in /etc /usr; do
     skip "cannot mount an overlay over $top (no overlayfs?)"
 done
 
-# The folders of the README's table, emptied: whatever the machine has there is not seen.
+# The folders of doc/registration.md's table, emptied: whatever the machine has there is not seen.
 folders=(/etc/opt/chrome /etc/chromium /etc/opt/edge /etc/opt/vivaldi /usr/lib/mozilla)
 for folder in "${folders[@]}"; do
   mkdir -p "$folder/native-messaging-hosts"

@@ -112,6 +112,14 @@ TEST(BrowserCatalog, GivesEachBrowserNamesOfItsOwnAndFoldersOfTheRightKind) {
   }
 }
 
+TEST(HostManifest, NamesOnlyOurTwoProgramsOurs) {
+  for (std::string_view name : {"TessarkNativeHost", "TessarkExtension"}) EXPECT_TRUE(isOurProgramName(name)) << name;
+  for (std::string_view name : {"", "tessarknativehost", "TessarkNativeHost.sh", "TessarkNativeHost ", "TessarkExtensio",
+                                "bin/TessarkNativeHost", "TessarkNativeHost/"}) {
+    EXPECT_FALSE(isOurProgramName(name)) << name;
+  }
+}
+
 TEST(ExtensionIds, AreTakenOnlyInTheFormsBrowsersUse) {
   struct Case {
     const char* id;

@@ -64,7 +64,7 @@ std::optional<std::string> addOnlyHostPath(Invocation& invocation, const std::st
     return "--only-host-path needs an absolute path, as manifests name it: \"" + value + "\"";
   }
   const std::string_view program = std::string_view(value).substr(value.rfind('/') + 1);
-  if (program != kNativeHostProgramName && program != kExtensionProgramName) {
+  if (!isOurProgramName(program)) {
     return "\"" + value +
            "\" is not a TessarkNativeHost or TessarkExtension, the only programs a manifest of ours names";
   }

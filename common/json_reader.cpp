@@ -34,8 +34,12 @@ public:
       case element_type::DOUBLE: return JsonNumber::fromDouble(value.get_double().value_unsafe());
       case element_type::BOOL: return value.get_bool().value_unsafe();
       case element_type::NULL_VALUE: return nullptr;
+      // simdjson 4.5 added BIGINT, an integer beyond 64 bits kept as its digits, which the
+      // parser makes only when told number_as_string. This one never is, on any version, so such
+      // an integer arrives as a double (widenOversizedIntegers) and nothing reaches here. A
+      // label for it would not compile against simdjson 3.
+      default: return nullptr;
     }
-    return nullptr;
   }
 
 private:
@@ -85,6 +89,18 @@ private:
 // simdjson refuses integer literals outside the 64-bit range, which are valid JSON. Appending
 // ".0" to each such literal (outside strings) makes it a floating literal of the same value.
 // Only runs after a number error, so the common path never pays for the copy.
+//
+// simdjson 3 reports such a literal as NUMBER_ERROR; simdjson 4 as BIGINT_ERROR, except a
+// 20-digit one above 2^64, still NUMBER_ERROR. The code is named only where it exists, so that
+// both versions read a big integer alike.
+template <typename ErrorCode>
+bool mayBeOversizedInteger(ErrorCode error) {
+  if constexpr (requires { ErrorCode::BIGINT_ERROR; }) {
+    if (error == ErrorCode::BIGINT_ERROR) return true;
+  }
+  return error == ErrorCode::NUMBER_ERROR;
+}
+
 bool fitsSixtyFourBits(bool negative, std::string_view digits) {
   const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
   if (digits.size() != limit.size()) return digits.size() < limit.size();
@@ -182,7 +198,7 @@ std::optional<JsonValue> parseOnce(const PaddedBuffer& buffer, TopLevel topLevel
   element root;
   const auto error = parser->parse(buffer.data(), buffer.size(), false).get(root);
   throwIfOutOfMemory(error);
-  if (error == simdjson::NUMBER_ERROR && mayWiden) {
+  if (mayWiden && mayBeOversizedInteger(error)) {
     if (auto widened = widenOversizedIntegers(buffer.view())) return parseOnce(*widened, topLevel, false);
     return std::nullopt;
   }

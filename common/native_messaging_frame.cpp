@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <poll.h>
 #include <unistd.h>
 
 namespace tessark {
@@ -31,7 +32,43 @@ FillResult fill(int fd, char* into, std::size_t want, std::size_t& got) {
   return FillResult::Full;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Reads exactly `count` bytes unless the stream ends or fails, or the deadline passes.
+TimedFrameStatus fillBefore(int fd, char* into, std::size_t count, Clock::time_point deadline) {
+  std::size_t got = 0;
+  while (got < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return TimedFrameStatus::TimedOut;
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) return TimedFrameStatus::TimedOut;
+    const ssize_t n = ::read(fd, into + got, count - got);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return TimedFrameStatus::Ended;
+    got += static_cast<std::size_t>(n);
+  }
+  return TimedFrameStatus::Complete;
+}
+
 }  // namespace
+
+TimedFrame readFrameBefore(int fd, Clock::time_point deadline, std::size_t maxBytes) {
+  TimedFrame frame;
+  char header[4];
+  frame.status = fillBefore(fd, header, sizeof header, deadline);
+  if (frame.status != TimedFrameStatus::Complete) return frame;
+  std::memcpy(&frame.declaredBytes, header, sizeof header);  // native byte order, as browsers read it
+  if (frame.declaredBytes > maxBytes) {
+    frame.status = TimedFrameStatus::TooLarge;
+    return frame;
+  }
+  frame.body.assign(frame.declaredBytes, '\0');
+  frame.status = fillBefore(fd, frame.body.data(), frame.body.size(), deadline);
+  if (frame.status != TimedFrameStatus::Complete) frame.body.clear();
+  return frame;
+}
 
 InboundFrame readFrame(int fd) {
   InboundFrame frame;

@@ -3,8 +3,10 @@
 // The browser native-messaging frame: a 4-byte length in the processor's byte order (little-endian
 // on every processor we build for), then that many bytes of UTF-8 JSON.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/padded_buffer.h"
@@ -37,6 +39,25 @@ struct InboundFrame {
 // the declared length before any body byte is read. A non-blocking descriptor is waited on, not
 // taken as ended.
 InboundFrame readFrame(int fd);
+
+enum class TimedFrameStatus {
+  Complete,  // the whole declared body arrived (it may be empty)
+  Ended,     // the stream ended or failed before a whole frame
+  TimedOut,  // no whole frame before the deadline
+  TooLarge,  // the header declared more than the caller takes; no body byte was read
+};
+
+struct TimedFrame {
+  TimedFrameStatus status = TimedFrameStatus::Ended;
+  std::uint32_t declaredBytes = 0;  // the header's length, once all 4 bytes arrived
+  std::string body;                 // when complete
+};
+
+// Reads one frame the way a browser reads a host's reply: waiting for it no later than
+// `deadline` and refusing one declared longer than `maxBytes` (kMaxReplyBytes, for a reply)
+// before allocating anything for it. For a peer we start and cannot trust to answer, unlike
+// readFrame, which waits for the browser as long as it takes.
+TimedFrame readFrameBefore(int fd, std::chrono::steady_clock::time_point deadline, std::size_t maxBytes);
 
 // Writes the length and then the body, as two writes, each retried until whole (waiting while a
 // non-blocking descriptor is full). False when the

@@ -29,9 +29,13 @@ mapfile -t commands < <("$program" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z
     echo ".SS $command"
     sed -n '/^\.SH SYNOPSIS$/,/^\.SH DESCRIPTION$/{/^\.SH/!p}' "$work/page"
     echo ".PP"
-    # A page has one level of subsections, taken here by the commands: their own headings
-    # become bold paragraph leads.
-    sed -n '/^\.SH DESCRIPTION$/,/^\.SH /{/^\.SH/!p}' "$work/page" |
+    # The command's description, its OPTIONS and what follows them (CLI11 puts the command's
+    # details and exit statuses after the options). A page has one level of subsections, taken
+    # here by the commands: their own headings become bold paragraph leads.
+    awk '/^\.SH DESCRIPTION$/ { inside = 1; next }
+         /^\.SH OPTIONS$/ && inside { print ".PP"; print "\\fBOptions:\\fR"; next }
+         /^\.SH / { inside = 0 }
+         inside' "$work/page" |
       sed '/^\.SS "/{s/-/\\-/g;s/^\.SS "\(.*\)"$/.PP\n\\fB\1\\fR/}'
   done
 

@@ -14,9 +14,10 @@ namespace tessark {
 // process's temporary directory (temporaryDirectory()), inside the extension's own container
 // under its sandbox. On Linux always the temporary directory.
 //
-// The group's container is looked up once per process. When a group is named but its container
-// can't be had, `reportFallback` is called with the reason, once per process, and the temporary
-// directory is used.
+// The group's container is looked up once per process, and used only once a file could be
+// created and removed in it: macOS names a container even for a group the process may not use.
+// When a group is named but its container can't be had or written, `reportFallback` is called
+// with the reason, once per process, and the temporary directory is used.
 std::string extensionDataDirectory(const std::function<void(std::string_view reason)>& reportFallback);
 
 }  // namespace tessark

@@ -2,7 +2,12 @@
 
 #import <Foundation/Foundation.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "platform/temporary_directory.h"
@@ -21,6 +26,16 @@ struct GroupContainer {
   std::string fallbackReason;       // why, when a group was named; empty when none was
 };
 
+// Absent when a file can be created in the folder and removed again; else what went wrong.
+std::optional<std::string> cannotWriteIn(const std::string& directory) {
+  std::string probe = directory + "/.tessark-probe-XXXXXX";
+  const int descriptor = ::mkstemp(probe.data());
+  if (descriptor < 0) return std::string(std::strerror(errno));
+  ::close(descriptor);
+  if (::unlink(probe.c_str()) != 0) return std::string(std::strerror(errno));
+  return std::nullopt;
+}
+
 GroupContainer lookUpGroupContainer() {
   @autoreleasepool {
     id group = [[NSBundle mainBundle] objectForInfoDictionaryKey:kAppGroupInfoKey];
@@ -29,12 +44,14 @@ GroupContainer lookUpGroupContainer() {
       return {std::nullopt, "the bundle's TessarkApplicationGroup is not an app group identifier"};
     }
     const std::string name = [group UTF8String] != nullptr ? std::string([group UTF8String]) : std::string();
-    // nil when the signature carries no com.apple.security.application-groups entitlement for it.
+    // On macOS this is a URL of the expected form even for a group the process may not use (no
+    // entitlement for it, or a signature without that Team ID): only iOS answers nil. Whether
+    // the folder can be used shows only by using it, below.
     NSURL* container = [[NSFileManager defaultManager] containerURLForSecurityApplicationGroupIdentifier:group];
     if (container == nil || !container.fileURL) {
-      return {std::nullopt, "the system gives no container for app group " + name +
-                                " (is the extension signed with that group's entitlement and a Team ID?)"};
+      return {std::nullopt, "the system gives no container for app group " + name};
     }
+    // Succeeds on a folder that is there already, usable or not.
     NSError* error = nil;
     if (![[NSFileManager defaultManager] createDirectoryAtURL:container
                                   withIntermediateDirectories:YES
@@ -50,6 +67,10 @@ GroupContainer lookUpGroupContainer() {
     }
     std::string directory(path);
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    if (auto problem = cannotWriteIn(directory)) {
+      return {std::nullopt, "the container of app group " + name + " can't be written (" + *problem +
+                                "): is the extension signed with that group's entitlement and its Team ID?"};
+    }
     return {directory, {}};
   }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "common/json_reader.h"
@@ -82,17 +85,50 @@ TEST(JsonReader, RepeatedKeyKeepsItsLastValue) {
   EXPECT_EQ(*parsed->object()->find("k3"), JsonValue(23));
 }
 
+struct BigIntegerCase {
+  const char* name;
+  std::string literal;
+  std::optional<JsonNumber> expected;  // absent: the text is refused
+};
+
+// Built against Debian's simdjson 3 and, as json_simdjson4_test, against simdjson 4, which tells
+// integers beyond 64 bits apart (BIGINT_ERROR): the same text must mean the same with both, in a
+// request's object and in a snapshot's array alike.
 TEST(JsonReader, IntegersBeyondSixtyFourBitsReadAsDoubles) {
-  auto value = parseJson(R"({"big":123456789012345678901234567890,"neg":-9223372036854775809,)"
-                         R"("max":18446744073709551615,"text":"99999999999999999999","list":[1e2,-0]})");
-  ASSERT_TRUE(value);
-  const JsonObject& object = *value->object();
-  EXPECT_DOUBLE_EQ(object.find("big")->number()->doubleValue(), 1.2345678901234568e29);
-  EXPECT_EQ(object.find("big")->number()->form(), JsonNumber::Form::Floating);
-  EXPECT_DOUBLE_EQ(object.find("neg")->number()->doubleValue(), -9223372036854775809.0);
-  EXPECT_EQ(object.find("max")->number()->unsignedValue(), 18446744073709551615u);
-  // Digits inside strings are left alone.
-  EXPECT_EQ(object.find("text")->string()->view(), "99999999999999999999");
+  const BigIntegerCase cases[] = {
+      {"thirty digits", "123456789012345678901234567890",
+       JsonNumber::fromDouble(123456789012345678901234567890.0)},
+      {"twenty digits above 2^64", "20000000000000000000", JsonNumber::fromDouble(2e19)},
+      {"2^64", "18446744073709551616", JsonNumber::fromDouble(18446744073709551616.0)},
+      {"2^64 - 1 stays unsigned", "18446744073709551615", JsonNumber::fromUnsigned(18446744073709551615u)},
+      {"just below -2^63", "-9223372036854775809", JsonNumber::fromDouble(-9223372036854775809.0)},
+      {"-2^63 stays signed", "-9223372036854775808",
+       JsonNumber::fromSigned(std::numeric_limits<std::int64_t>::min())},
+      {"thirty digits, negative", "-123456789012345678901234567890",
+       JsonNumber::fromDouble(-123456789012345678901234567890.0)},
+      {"beyond a double's range", "1" + std::string(400, '0'), std::nullopt},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    for (const std::string& text : {R"({"scrollY":)" + test.literal + "}", R"([{"width":)" + test.literal + "}]"}) {
+      const auto parsed = parseJson(text);
+      ASSERT_EQ(parsed.has_value(), test.expected.has_value()) << text;
+      if (!parsed) continue;
+      const JsonValue& number = parsed->object() ? *parsed->object()->find("scrollY")
+                                                 : *(*parsed->array())[0].object()->find("width");
+      ASSERT_TRUE(number.number());
+      EXPECT_EQ(*number.number(), *test.expected);
+    }
+  }
+}
+
+TEST(JsonReader, DigitsInStringsAndBesideOtherFaultsAreLeftAlone) {
+  auto text = parseJson(R"({"text":"99999999999999999999","big":99999999999999999999})");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->object()->find("text")->string()->view(), "99999999999999999999");
+  // Widening the big integer must not make an otherwise broken text valid.
+  EXPECT_FALSE(parseJson("[123456789012345678901234567890,]"));
+  EXPECT_FALSE(parseJson(R"({"big":123456789012345678901234567890,"bad":tru})"));
 }
 
 TEST(JsonReader, LongFractionsBesideAnOversizedIntegerStayIntact) {

@@ -124,14 +124,14 @@ TEST_F(SetupCommand, RefusesToRegisterWithoutAUsableExtensionId) {
     const char* complaint;
   };
   const Case cases[] = {
-      {{"register", "--host-path", TESSARK_HOST_PATH}, "needs the id of the extension"},
+      {{"register", "--host-path", TESSARK_HOST_PATH}, "--extension-id is required"},
       {{"register", "--extension-id", "HHAMFKFAHMCLLPFNIPKDPJICDBJHFDOB", "--host-path", TESSARK_HOST_PATH},
        "is not an extension id"},
       {{"register", "--browser", "firefox", "--extension-id", kChromiumId, "--host-path", TESSARK_HOST_PATH},
        "Firefox needs a Firefox add-on id"},
       {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", "/bin/sh"},
        "is not TessarkNativeHost or TessarkExtension"},
-      {{"register", "--extension-id", kChromiumId, "--manifest-dir", "/tmp/x"}, "--manifest-dir needs one --browser"},
+      {{"register", "--extension-id", kChromiumId, "--manifest-dir", "/tmp/x"}, "--manifest-dir requires --browser"},
   };
   for (const Case& c : cases) {
     const auto result = run(c.arguments);
@@ -145,32 +145,36 @@ TEST_F(SetupCommand, AnswersHelpVersionAndUsageErrorsWithTheirStatuses) {
   struct Case {
     std::vector<std::string> arguments;
     int status;
-    std::string output;  // the start of standard output
+    std::string output;  // a line of standard output
     std::string errors;  // the start of standard error
   };
   const Case cases[] = {
       {{"--version"}, 0, "tessark-native-host-setup ", ""},
-      {{"help"}, 0, "Usage: tessark-native-host-setup COMMAND [OPTIONS]", ""},
-      {{"help", "register"}, 0, "Usage: tessark-native-host-setup register [OPTIONS]", ""},
-      {{"doctor", "--help"}, 0, "Usage: tessark-native-host-setup doctor [OPTIONS]", ""},
-      {{"doctor", "--bogus"}, 2, "", "tessark-native-host-setup: unknown option \"--bogus\"\n\nUsage:"},
-      {{}, 2, "", "tessark-native-host-setup: no command given"},
+      {{"help"}, 0, "\nUsage: tessark-native-host-setup [OPTIONS] [COMMAND]\n", ""},
+      {{"help", "register"}, 0, "\nUsage: tessark-native-host-setup register [OPTIONS]\n", ""},
+      {{"doctor", "--help"}, 0, "\nUsage: tessark-native-host-setup doctor [OPTIONS]\n", ""},
+      {{"doctor", "--bogus"}, 2, "", "tessark-native-host-setup: The following argument was not expected: --bogus\n"},
+      {{}, 2, "", "tessark-native-host-setup: A subcommand is required\n"},
   };
   for (const Case& c : cases) {
     const auto result = run(c.arguments);
     const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
     EXPECT_EQ(result.exitStatus, c.status) << shown;
-    EXPECT_EQ(result.output.rfind(c.output, 0), 0u) << shown << ": " << result.output;
+    if (c.output.empty()) {
+      EXPECT_EQ(result.output, "") << shown;
+    }
+    EXPECT_NE(result.output.find(c.output), std::string::npos) << shown << ": " << result.output;
     EXPECT_EQ(result.errors.rfind(c.errors, 0), 0u) << shown << ": " << result.errors;
   }
 }
 
-// "--" ends the options the same way in every command, also right after an option's value, and
-// nothing may follow it; --home and --system contradict each other. Where the old reading went
-// on, the cases are chosen so that it would have failed or written only into the test's home.
+// "--" ends the options as CLI11 reads it: what follows is no option of the command, so the
+// commands, which take nothing else, refuse it; --home and --system contradict each other. The
+// cases are chosen so that a reading that went on would have failed or written only into the
+// test's home.
 TEST_F(SetupCommand, RefusesAnythingAfterTheEndOfOptionsAndHomeWithSystem) {
   const std::string missingHost = "/nonexistent/TessarkNativeHost";
-  const std::string afterDashes = "\" follows \"--\", which ends the options";
+  const std::string notExpected = "The following argument was not expected: ";
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -178,20 +182,20 @@ TEST_F(SetupCommand, RefusesAnythingAfterTheEndOfOptionsAndHomeWithSystem) {
   };
   const Case cases[] = {
       {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", TESSARK_HOST_PATH, "--",
-        "--user"}, 2, "\"--user" + afterDashes},
+        "--user"}, 2, notExpected + "--user"},
       {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", missingHost, "--", "--system"},
-       2, "\"--system" + afterDashes},
-      {{"register", "--extension-id", "--", "--system"}, 2, "\"--system" + afterDashes},
-      {{"doctor", "--", "--system"}, 2, "\"--system" + afterDashes},
-      {{"doctor", "--browser=chromium", "--", "stray"}, 2, "\"stray" + afterDashes},
-      {{"unregister", "--browser", "chromium", "--", "--"}, 2, "\"--" + afterDashes},
-      {{"help", "--", "doctor"}, 2, "\"doctor" + afterDashes},
-      {{"--", "doctor"}, 2, "\"doctor" + afterDashes},
-      {{"--version", "--", "x"}, 2, "\"x" + afterDashes},
+       2, notExpected + "--system"},
+      {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", missingHost, "--", "register",
+        "--system"}, 2, "The following arguments were not expected: --system register"},
+      {{"register", "--extension-id", "--", "--system"}, 2, "--extension-id: \"--\" is not an extension id"},
+      {{"doctor", "--", "--system"}, 2, notExpected + "--system"},
+      {{"doctor", "--browser=chromium", "--", "stray"}, 2, notExpected + "stray"},
+      {{"--", "doctor"}, 2, "A subcommand is required"},
       {{"unregister", "--browser", "chromium", "--"}, 0, ""},
+      {{"unregister", "--browser", "chromium", "--", "--"}, 0, ""},  // the second ends the tool's own options
       {{"register", "--browser", "chromium", "--home", home_.path(), "--system", "--extension-id", kChromiumId,
-        "--host-path", missingHost}, 2, "--home chooses the per-user places, and --system the system-wide ones"},
-      {{"doctor", "--system", "--home=" + home_.path()}, 2, "--home chooses the per-user places"},
+        "--host-path", missingHost}, 2, "--system excludes --home"},
+      {{"doctor", "--system", "--home=" + home_.path()}, 2, "--system excludes --home"},
   };
   for (const Case& c : cases) {
     const auto result = run(c.arguments);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
@@ -25,7 +24,6 @@
 #include "registration/doctor/host_probe.h"
 #include "registration/registry/manifest_files.h"
 #include "registration/text/printable_text.h"
-#include "registration/root_policy/program_ownership.h"
 #include "registration/text/shell_words.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,6 +33,8 @@ namespace {
 constexpr char kChromiumId[] = "hhamfkfahmcllpfnipkdpjicdbjhfdob";
 constexpr char kOtherChromiumId[] = "abcdefghijklmnopabcdefghijklmnop";
 constexpr char kFirefoxId[] = "tessark@zentravik.com";
+// Root's rules for manifest files are tested in root_policy_test.cpp; these are everyone's.
+constexpr bool kAsUser = false;
 
 HostRegistration registrationWithBothIds() {
   return {kHostName, "/opt/tessark/bin/TessarkNativeHost", {kChromiumId, kFirefoxId, kOtherChromiumId}};
@@ -56,7 +56,7 @@ TEST(HostManifest, WhatRegisteringWritesPassesItsOwnInspection) {
   for (const BrowserFamily family : {BrowserFamily::Chromium, BrowserFamily::Firefox}) {
     const JsonObject manifest = manifestFor(family, registrationWithBothIds());
     for (const Finding& finding : inspectManifest(family, manifest, kHostName, {kChromiumId, kFirefoxId}, "register")) {
-      EXPECT_FALSE(finding.problem) << finding.text;
+      EXPECT_NE(finding.verdict, Verdict::Problem) << finding.text;
     }
   }
 }
@@ -178,7 +178,7 @@ protected:
   std::string target() const { return tmp_.file("hosts/com.zentravik.tessark.json"); }
 
   std::optional<std::string> write(std::string_view content) {
-    return writeManifestFile(directory(), "com.zentravik.tessark.json", content);
+    return writeManifestFile(directory(), "com.zentravik.tessark.json", content, kAsUser);
   }
 
   std::vector<std::string> namesIn(const std::string& path) const {
@@ -199,7 +199,7 @@ protected:
 TEST_F(ManifestFiles, CreatesMissingDirectoriesReadableByEveryoneWhateverTheUmask) {
   const mode_t previous = ::umask(077);
   const std::string deep = tmp_.file("a/b/hosts");
-  const auto error = writeManifestFile(deep, "com.zentravik.tessark.json", "{}\n");
+  const auto error = writeManifestFile(deep, "com.zentravik.tessark.json", "{}\n", kAsUser);
   ::umask(previous);
   ASSERT_EQ(error, std::nullopt) << *error;
   EXPECT_EQ(test::readFile(deep + "/com.zentravik.tessark.json"), "{}\n");
@@ -286,7 +286,8 @@ TEST_F(ManifestFiles, UnregisteringRemovesOnlyWhatRegisteringWrote) {
   };
   for (const Case& c : cases) {
     ASSERT_EQ(write(c.content), std::nullopt);
-    const Removal removal = removeOurManifest(directory(), "com.zentravik.tessark.json", kHostName, c.onlyHostPaths);
+    const Removal removal =
+        removeOurManifest(directory(), "com.zentravik.tessark.json", kHostName, kAsUser, c.onlyHostPaths);
     EXPECT_EQ(removal.status, c.expected) << c.what;
     if (c.expected == RemovalStatus::OtherProgram) {
       EXPECT_EQ(removal.detail, c.detail) << c.what;
@@ -294,22 +295,25 @@ TEST_F(ManifestFiles, UnregisteringRemovesOnlyWhatRegisteringWrote) {
     EXPECT_EQ(test::fileExists(target()), c.expected != RemovalStatus::Removed) << c.what;
   }
   ::unlink(target().c_str());
-  EXPECT_EQ(removeOurManifest(directory(), "com.zentravik.tessark.json", kHostName).status, RemovalStatus::Absent);
+  EXPECT_EQ(removeOurManifest(directory(), "com.zentravik.tessark.json", kHostName, kAsUser).status,
+            RemovalStatus::Absent);
 }
 
 TEST_F(ManifestFiles, UnregisteringLeavesLinksAndWhatTheyPointAt) {
   const auto ours = manifestText(manifestFor(BrowserFamily::Chromium, registrationWithBothIds()));
   const std::string real = tmp_.file("real-hosts");
-  ASSERT_EQ(writeManifestFile(real, "com.zentravik.tessark.json", *ours), std::nullopt);
+  ASSERT_EQ(writeManifestFile(real, "com.zentravik.tessark.json", *ours, kAsUser), std::nullopt);
 
   ::mkdir(directory().c_str(), 0755);
   ASSERT_EQ(::symlink((real + "/com.zentravik.tessark.json").c_str(), target().c_str()), 0);
-  EXPECT_EQ(removeOurManifest(directory(), "com.zentravik.tessark.json", kHostName).status, RemovalStatus::NotOurs);
+  EXPECT_EQ(removeOurManifest(directory(), "com.zentravik.tessark.json", kHostName, kAsUser).status,
+            RemovalStatus::NotOurs);
   EXPECT_TRUE(test::fileExists(target()));
 
   const std::string linkedDirectory = tmp_.file("linked-hosts");
   ASSERT_EQ(::symlink(real.c_str(), linkedDirectory.c_str()), 0);
-  EXPECT_EQ(removeOurManifest(linkedDirectory, "com.zentravik.tessark.json", kHostName).status, RemovalStatus::NotOurs);
+  EXPECT_EQ(removeOurManifest(linkedDirectory, "com.zentravik.tessark.json", kHostName, kAsUser).status,
+            RemovalStatus::NotOurs);
   EXPECT_TRUE(test::fileExists(real + "/com.zentravik.tessark.json"));
 }
 
@@ -351,12 +355,39 @@ TEST(ManifestInspection, NamesEachFaultOfABrokenManifest) {
     ASSERT_TRUE(parsed && parsed->isObject()) << c.manifest;
     const auto findings = inspectManifest(c.family, *parsed->object(), kHostName, {kChromiumId}, "the command");
     const auto named = std::find_if(findings.begin(), findings.end(), [&](const Finding& finding) {
-      return finding.problem && finding.text.find(c.problem) != std::string::npos && finding.fix.starts_with("run: the command");
+      return finding.verdict == Verdict::Problem && finding.text.find(c.problem) != std::string::npos && finding.fix.starts_with("run: the command");
     });
     EXPECT_NE(named, findings.end()) << "no problem \"" << c.problem << "\" for " << c.manifest;
   }
 }
 
+
+// Each verdict has its own label, and what to do about a finding is shown only under a problem
+// ("fix") or a check not made ("to check it").
+TEST(DoctorReport, LabelsEachVerdictAndWhatToDoAboutIt) {
+  DoctorReport report;
+  report.lookedForInstalledBrowsers = true;
+  BrowserReport chromium{Browser::Chromium, "/hosts/m.json", {}, false, "/usr/bin/chromium", false};
+  chromium.findings = {Finding::ok("the manifest parses"), Finding{Verdict::Ok, "fine", "nothing to do"},
+                       Finding::problem("broken", "run: register"), Finding::notChecked("unseen", "look yourself")};
+  report.browsers = {chromium, BrowserReport{Browser::Firefox, {}, {}, false, {}, true}};
+  report.schemeFinding = Finding::ok("tessark:// URLs open with T");
+  report.hostLogFinding = Finding::ok("host log: /tmp/log");
+  EXPECT_EQ(formatReport(report),
+            "Chromium: /hosts/m.json\n"
+            "  installed: /usr/bin/chromium\n"
+            "  ok: the manifest parses\n"
+            "  ok: fine\n"
+            "  problem: broken\n"
+            "    fix: run: register\n"
+            "  not checked: unseen\n"
+            "    to check it: look yourself\n"
+            "Firefox: not installed; skipped\n"
+            "Desktop:\n"
+            "  ok: tessark:// URLs open with T\n"
+            "  ok: host log: /tmp/log\n"
+            "Not ready for any browser. Installed but not ready: Chromium.\n");
+}
 
 TEST(PrintableText, WritesOutEveryControlCharacterAndKeepsTheRest) {
   struct Case {
@@ -479,111 +510,6 @@ TEST(HostProbe, StartsTheHostDetachedFromItsCaller) {
             "variable none PATH /usr/bin:/bin\n");
 }
 
-// Each case is refused for the path it names; the program is made by the test, as root, in a
-// folder only root can change unless the case says otherwise.
-TEST(RootOnlyPrograms, AreThoseNoOtherUserCanChange) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
-  constexpr uid_t kUser = 65534;
-  struct Case {
-    const char* name;
-    std::function<void(const std::string& folder, const std::string& program)> arrange;
-    const char* refusedFor;  // "program", "folder", or nullptr when accepted
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"root's, in root's folder", [](const std::string&, const std::string&) {}, nullptr, ""},
-      {"another user's",
-       [](const std::string&, const std::string& p) { EXPECT_EQ(::chown(p.c_str(), kUser, kUser), 0); }, "program",
-       " is owned by"},
-      {"writable by its group", [](const std::string&, const std::string& p) { ::chmod(p.c_str(), 0775); }, "program",
-       " is writable by users other than root"},
-      {"in another user's folder",
-       [](const std::string& f, const std::string&) { EXPECT_EQ(::chown(f.c_str(), kUser, kUser), 0); }, "folder",
-       " is owned by"},
-      {"in a folder anyone can write to", [](const std::string& f, const std::string&) { ::chmod(f.c_str(), 0777); },
-       "folder", " is writable by users other than root"},
-  };
-  const test::TempDir scratch{test::rootSafeTempParent()};
-  test::writeFile(scratch.file("probe"), "");
-  ::chmod(scratch.file("probe").c_str(), 0755);
-  if (const RootOnlyProgram probe = rootOnlyFile(scratch.file("probe")); probe.path.empty()) {
-    GTEST_SKIP() << "the build tree can be changed by users other than root: " << probe.reason;
-  }
-  for (const Case& c : cases) {
-    const test::TempDir caseDir{scratch.path()};
-    const std::string folder = caseDir.file("bin");
-    const std::string program = folder + "/TessarkNativeHost";
-    ::mkdir(folder.c_str(), 0755);
-    test::writeFile(program, "#!/bin/sh\n");
-    ::chmod(program.c_str(), 0755);
-    c.arrange(folder, program);
-    const RootOnlyProgram checked = rootOnlyProgram(program);
-    if (c.refusedFor == nullptr) {
-      EXPECT_EQ(checked.path, program) << c.name << ": " << checked.reason;
-      continue;
-    }
-    EXPECT_TRUE(checked.path.empty()) << c.name;
-    const std::string refused = std::string(c.refusedFor) == "folder" ? folder : program;
-    EXPECT_EQ(checked.reason.rfind(refused + c.reason, 0), 0u) << c.name << ": " << checked.reason;
-  }
-}
-
-// A sticky folder of root's, like /tmp, lets others add entries but not rename or remove root's,
-// so it may stand above a program of root's however writable it is; no other writable folder
-// may. Each case lays out <case>/outer/inner/TessarkNativeHost in a folder of its own under /tmp,
-// which is itself such a folder.
-TEST(RootOnlyPrograms, TrustAStickyFolderOfRootsAboveEntriesOfRoots) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
-  constexpr uid_t kUser = 65534;
-  struct Layout {
-    mode_t outerMode;
-    uid_t outerOwner;
-    uid_t innerOwner;
-    mode_t programMode;
-  };
-  struct Case {
-    const char* name;
-    Layout layout;
-    const char* refusedFor;  // "outer", "inner", "program", or nullptr when accepted
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"sticky and writable by anyone, like /tmp", {01777, 0, 0, 0755}, nullptr, ""},
-      {"sticky and writable by its group", {01775, 0, 0, 0755}, nullptr, ""},
-      {"sticky and root's alone", {01755, 0, 0, 0755}, nullptr, ""},
-      {"writable by anyone, not sticky", {0777, 0, 0, 0755}, "outer", " is writable by users other than root"},
-      {"writable by its group, not sticky", {0775, 0, 0, 0755}, "outer", " is writable by users other than root"},
-      {"sticky but another user's", {01777, kUser, 0, 0755}, "outer", " is owned by"},
-      {"sticky, above a folder of another user's", {01777, 0, kUser, 0755}, "inner", " is owned by"},
-      {"sticky, the program writable by others", {01777, 0, 0, 01777}, "program",
-       " is writable by users other than root"},
-  };
-  const test::TempDir scratch{"/tmp"};
-  for (const Case& c : cases) {
-    const test::TempDir caseDir{scratch.path()};
-    const std::string outer = caseDir.file("outer");
-    const std::string inner = outer + "/inner";
-    const std::string program = inner + "/TessarkNativeHost";
-    ASSERT_EQ(::mkdir(outer.c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(inner.c_str(), 0755), 0);
-    test::writeFile(program, "#!/bin/sh\n");
-    ASSERT_EQ(::chmod(program.c_str(), c.layout.programMode), 0);
-    ASSERT_EQ(::chown(inner.c_str(), c.layout.innerOwner, c.layout.innerOwner), 0);
-    ASSERT_EQ(::chown(outer.c_str(), c.layout.outerOwner, c.layout.outerOwner), 0);
-    ASSERT_EQ(::chmod(outer.c_str(), c.layout.outerMode), 0);
-    const RootOnlyProgram checked = rootOnlyProgram(program);
-    if (c.refusedFor == nullptr) {
-      EXPECT_EQ(checked.path, program) << c.name << ": " << checked.reason;
-      continue;
-    }
-    EXPECT_TRUE(checked.path.empty()) << c.name;
-    const std::string refused = std::string(c.refusedFor) == "outer" ? outer
-                                : std::string(c.refusedFor) == "inner" ? inner
-                                                                       : program;
-    EXPECT_EQ(checked.reason.rfind(refused + c.reason, 0), 0u) << c.name << ": " << checked.reason;
-  }
-}
-
 // Each word as a shell reads it back: plain ones stay readable, the rest are single-quoted.
 TEST(ShellWords, ComeBackFromTheShellAsOneArgument) {
   const std::pair<const char*, const char*> cases[] = {
@@ -598,121 +524,9 @@ TEST(ShellWords, ComeBackFromTheShellAsOneArgument) {
   for (const auto& [word, quoted] : cases) EXPECT_EQ(shellWord(word), quoted) << word;
 }
 
-TEST(RootOnlyPrograms, AreRunByTheirResolvedPathAndJudgedByItsName) {
-  // A link, wherever it is, can be changed by whoever owns its folder; its target is what runs,
-  // and a link's own name proves nothing.
-  test::TempDir dir;
-  const std::string link = dir.file("TessarkNativeHost");
-  ASSERT_EQ(::symlink("/bin/sh", link.c_str()), 0);
-  const RootOnlyProgram checked = rootOnlyProgram(link);
-  EXPECT_TRUE(checked.path.empty());
-  EXPECT_NE(checked.reason.find("(it leads to " + std::filesystem::canonical("/bin/sh").string() +
-                                ") is not TessarkNativeHost or TessarkExtension"),
-            std::string::npos)
-      << checked.reason;
-  EXPECT_NE(rootOnlyProgram(dir.file("missing")).reason.find("cannot be resolved"), std::string::npos);
-}
 
-// A folder anyone may add to (/tmp) can hold a hard link to any program of root's, made by anyone
-// (unless the kernel protects hard links, which it does not by default): the link has root's
-// owner and mode, and only where it lies tells it apart. Each case is laid out, as root, in a
-// folder of root's under /tmp.
-TEST(RootOnlyPrograms, AreNeverFilesLyingDirectlyInAFolderOthersCanAddTo) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root: only root's files are trusted";
-  const test::TempDir scratch{"/tmp"};
-  const std::string bin = scratch.file("bin");
-  const std::string shared = scratch.file("shared");
-  ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
-  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-  ASSERT_EQ(::mkdir((shared + "/roots").c_str(), 0755), 0);
-  const std::string ours = bin + "/TessarkNativeHost";
-  const std::string interpreter = bin + "/python3";
-  for (const std::string& program : {ours, interpreter}) {
-    test::writeFile(program, "#!/bin/sh\n");
-    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-  }
-  struct Case {
-    const char* name;
-    std::function<int(const std::string& at)> make;
-    std::string at;
-    const char* refusal;  // nullptr when accepted
-  };
-  const Case cases[] = {
-      {"our program, hard-linked directly into the shared folder",
-       [&](const std::string& at) { return ::link(ours.c_str(), at.c_str()); }, shared + "/TessarkNativeHost",
-       " lies directly in "},
-      {"another program of root's, hard-linked there under our name",
-       [&](const std::string& at) { return ::link(interpreter.c_str(), at.c_str()); }, shared + "/TessarkExtension",
-       " lies directly in "},
-      {"a link named as ours to another program of root's",
-       [&](const std::string& at) { return ::symlink(interpreter.c_str(), at.c_str()); },
-       shared + "/roots/TessarkNativeHost", " is not TessarkNativeHost or TessarkExtension"},
-      {"our program in a folder of root's inside the shared one",
-       [&](const std::string& at) { return ::link(ours.c_str(), at.c_str()); }, shared + "/roots/TessarkExtension",
-       nullptr},
-  };
-  for (const Case& c : cases) {
-    ASSERT_EQ(c.make(c.at), 0) << c.name << ": " << std::strerror(errno);
-    const RootOnlyProgram checked = rootOnlyProgram(c.at);
-    if (c.refusal == nullptr) {
-      EXPECT_EQ(checked.path, c.at) << c.name << ": " << checked.reason;
-      continue;
-    }
-    EXPECT_TRUE(checked.path.empty()) << c.name;
-    EXPECT_NE(checked.reason.find(c.refusal), std::string::npos) << c.name << ": " << checked.reason;
-  }
-  // A manifest there is nobody's word in particular either.
-  test::writeFile(shared + "/com.zentravik.tessark.json", "{}");
-  EXPECT_NE(rootOnlyFile(shared + "/com.zentravik.tessark.json").reason.find(" lies directly in "), std::string::npos);
-}
-
-// Root registering into a home that belongs to another user (uid 65534).
-TEST(ManifestFilesAsRoot, FollowNoLinkBelowAnotherUsersFolder) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
-  constexpr uid_t kUser = 65534;
-  struct Case {
-    const char* name;
-    const char* linkInHome;  // made a link to a folder of root's
-    const char* written;     // the manifest folder, below the home
-    bool refused;
-  };
-  const Case cases[] = {
-      {"the browser's folder itself", ".mozilla", ".mozilla/native-messaging-hosts", true},
-      {"a folder further down", ".config/chromium", ".config/chromium/NativeMessagingHosts", true},
-      {"no link", nullptr, ".config/chromium/NativeMessagingHosts", false},
-  };
-  for (const Case& c : cases) {
-    test::TempDir root;
-    const std::string home = root.file("home");
-    const std::string system = root.file("system");
-    ::mkdir(home.c_str(), 0755);
-    ::mkdir(system.c_str(), 0755);
-    ::mkdir((home + "/.config").c_str(), 0755);
-    ASSERT_EQ(::chown(home.c_str(), kUser, kUser), 0);
-    ASSERT_EQ(::chown((home + "/.config").c_str(), kUser, kUser), 0);
-    if (c.linkInHome != nullptr) {
-      ASSERT_EQ(::symlink(system.c_str(), (home + "/" + c.linkInHome).c_str()), 0);
-    }
-    // A link to the home from a folder of root's is the system's own doing, and is followed.
-    const std::string linkedHome = root.file("linked-home");
-    ASSERT_EQ(::symlink(home.c_str(), linkedHome.c_str()), 0);
-
-    const auto error = writeManifestFile(linkedHome + "/" + c.written, "com.zentravik.tessark.json", "{}\n");
-    EXPECT_EQ(error.has_value(), c.refused) << c.name << ": " << error.value_or("written");
-    EXPECT_TRUE(std::filesystem::is_empty(system)) << c.name;
-    if (c.refused) continue;
-    struct stat info {};
-    ASSERT_EQ(::stat((home + "/" + c.written + "/com.zentravik.tessark.json").c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, kUser) << c.name;
-    ASSERT_EQ(::stat((home + "/.config/chromium").c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, kUser) << c.name;
-  }
-}
-
-
-// The command line: each option in both spellings, the later of two options winning, and the
-// usage errors with the words they have always had.
+// The command line: each option in both spellings, the later of two values winning, the help of
+// each command, and the usage errors, each naming the word that is wrong.
 TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
   const std::vector<std::string> spaced{"register", "--browser", "firefox", "--extension-id", kFirefoxId,
                                         "--home", "/home/ana", "--name", "com.zentravik.tessark.extension",
@@ -725,100 +539,130 @@ TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
     ASSERT_TRUE(parsed.invocation) << parsed.error;
     const Invocation& invocation = *parsed.invocation;
     EXPECT_EQ(invocation.command, Command::Register);
-    EXPECT_EQ(invocation.browser, Browser::Firefox);
+    EXPECT_EQ(invocation.browser(), Browser::Firefox);
     EXPECT_EQ(invocation.extensionIds, std::vector<std::string>{kFirefoxId});
     EXPECT_EQ(invocation.home, "/home/ana");
     EXPECT_EQ(invocation.hostName, "com.zentravik.tessark.extension");
     EXPECT_EQ(invocation.hostPath, "/opt/t/TessarkExtension");
-    EXPECT_EQ(invocation.scope, Scope::User);
+    EXPECT_EQ(invocation.scope(), Scope::User);
   }
   const ParsedArguments manifestDirectory =
       parseArguments({"doctor", "--browser=chromium", "--manifest-dir=/p/NativeMessagingHosts"});
   ASSERT_TRUE(manifestDirectory.invocation) << manifestDirectory.error;
   EXPECT_EQ(manifestDirectory.invocation->manifestDirectory, "/p/NativeMessagingHosts");
+  EXPECT_EQ(manifestDirectory.invocation->scope(), std::nullopt);
 }
 
-TEST(CommandLine, TheLaterOfTwoOptionsWinsAndIdsAddUp) {
+TEST(CommandLine, TheLaterOfTwoValuesWinsAndIdsAddUp) {
   const ParsedArguments parsed = parseArguments({"doctor", "--browser", "chrome", "--system", "--extension-id",
-                                                 kChromiumId, "--browser=all", "--user", "--extension-id", kFirefoxId});
+                                                 kChromiumId, "--browser=all", "--system", "--extension-id", kFirefoxId});
   ASSERT_TRUE(parsed.invocation) << parsed.error;
-  EXPECT_EQ(parsed.invocation->browser, std::nullopt);
-  EXPECT_EQ(parsed.invocation->scope, Scope::User);
+  EXPECT_EQ(parsed.invocation->browser(), std::nullopt);
+  EXPECT_EQ(parsed.invocation->scope(), Scope::System);
   EXPECT_EQ(parsed.invocation->extensionIds, (std::vector<std::string>{kChromiumId, kFirefoxId}));
 }
 
+// As the Debian package's prerm gives them, each --only-host-path one value, the last one before "--".
 TEST(CommandLine, HostPathsToUnregisterAddUp) {
-  const ParsedArguments parsed = parseArguments({"unregister", "--system", "--only-host-path",
-                                                 "/usr/bin/TessarkNativeHost",
-                                                 "--only-host-path=/usr/bin/TessarkExtension"});
+  const ParsedArguments parsed =
+      parseArguments({"unregister", "--system", "--browser", "all", "--name", kHostName, "--only-host-path",
+                      "/usr/bin/TessarkNativeHost", "--only-host-path=/usr/bin/TessarkExtension", "--"});
   ASSERT_TRUE(parsed.invocation) << parsed.error;
+  EXPECT_EQ(parsed.invocation->command, Command::Unregister);
+  EXPECT_EQ(parsed.invocation->scope(), Scope::System);
   EXPECT_EQ(parsed.invocation->onlyHostPaths,
             (std::vector<std::string>{"/usr/bin/TessarkNativeHost", "/usr/bin/TessarkExtension"}));
-  EXPECT_NE(commandHelp(Command::Unregister).find("--only-host-path PATH"), std::string::npos);
 }
 
-TEST(CommandLine, AnswersHelpAndVersion) {
+TEST(CommandLine, AnswersHelpAndVersionWithoutRunningACommand) {
   struct Case {
     std::vector<std::string> arguments;
-    Command command;
-    std::optional<Command> topic;
+    std::string shows;  // a line the answer holds
   };
   const Case cases[] = {
-      {{"help"}, Command::Help, std::nullopt},
-      {{"--help"}, Command::Help, std::nullopt},
-      {{"-h"}, Command::Help, std::nullopt},
-      {{"help", "doctor"}, Command::Help, Command::Doctor},
-      {{"register", "--help"}, Command::Help, Command::Register},
-      {{"unregister", "-h", "--bogus"}, Command::Help, Command::Unregister},
-      {{"--version"}, Command::Version, std::nullopt},
+      {{"help"}, "Usage: tessark-native-host-setup [OPTIONS] [COMMAND]"},
+      {{"--help"}, "Usage: tessark-native-host-setup [OPTIONS] [COMMAND]"},
+      {{"-h"}, "Usage: tessark-native-host-setup [OPTIONS] [COMMAND]"},
+      {{"help", "doctor"}, "Usage: tessark-native-host-setup doctor [OPTIONS]"},
+      {{"register", "--help"}, "Usage: tessark-native-host-setup register [OPTIONS]"},
+      {{"unregister", "-h", "--bogus"}, "Usage: tessark-native-host-setup unregister [OPTIONS]"},
+      {{"--help-all"}, "  --only-host-path PATH ..."},
+      {{"--version"}, "tessark-native-host-setup "},
   };
   for (const Case& c : cases) {
     const ParsedArguments parsed = parseArguments(c.arguments);
-    ASSERT_TRUE(parsed.invocation) << c.arguments.front() << ": " << parsed.error;
-    EXPECT_EQ(parsed.invocation->command, c.command) << c.arguments.front();
-    EXPECT_EQ(parsed.invocation->helpTopic, c.topic) << c.arguments.front();
+    EXPECT_FALSE(parsed.invocation) << c.arguments.front();
+    EXPECT_EQ(parsed.exitStatus, 0) << c.arguments.front() << ": " << parsed.error;
+    EXPECT_NE(parsed.output.find(c.shows), std::string::npos) << c.shows << "\nnot in:\n" << parsed.output;
   }
-  // Each command's help lists the options it takes and no other.
-  EXPECT_NE(commandHelp(Command::Register).find("--host-path PATH"), std::string::npos);
-  EXPECT_EQ(commandHelp(Command::Doctor).find("--host-path"), std::string::npos);
-  EXPECT_EQ(commandHelp(Command::Unregister).find("--extension-id"), std::string::npos);
-  EXPECT_NE(commandHelp(Command::Doctor).find("Exit status:"), std::string::npos);
 }
 
-TEST(CommandLine, NamesEachUsageError) {
+// Each command's help lists the options it takes, and no other, and ends with its exit statuses.
+TEST(CommandLine, EachCommandsHelpListsItsOwnOptions) {
+  const auto helpOf = [](const std::string& command) { return parseArguments({"help", command}).output; };
+  struct Case {
+    std::string command;
+    std::vector<std::string> listed;
+    std::vector<std::string> unlisted;
+  };
+  const std::vector<std::string> shared{"--browser NAME", "--user", "--system", "--home DIR", "--manifest-dir DIR",
+                                        "--name NAME", "-h,--help"};
+  const Case cases[] = {
+      {"register", {"--extension-id ID", "--host-path PATH"}, {"--only-host-path"}},
+      {"unregister", {"--only-host-path PATH"}, {"--extension-id", "--host-path"}},
+      {"doctor", {"--extension-id ID"}, {"--host-path", "--only-host-path"}},
+  };
+  for (const Case& c : cases) {
+    const std::string help = helpOf(c.command);
+    for (const std::string& option : shared) EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
+    for (const std::string& option : c.listed) EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
+    for (const std::string& option : c.unlisted) EXPECT_EQ(help.find(option), std::string::npos) << c.command << option;
+    EXPECT_NE(help.find("\nExit status:\n  0  "), std::string::npos) << help;
+  }
+}
+
+TEST(CommandLine, NamesTheWrongWordOfEachUsageError) {
   struct Case {
     std::vector<std::string> arguments;
-    std::string error;
+    std::string error;  // in the first line, after the program's name
   };
   const Case cases[] = {
-      {{}, "no command given"},
-      {{"bogus"}, "unknown command \"bogus\""},
-      {{"--system", "doctor"}, "unknown command \"--system\""},
-      {{"help", "bogus"}, "unknown command \"bogus\""},
-      {{"doctor", "--bogus"}, "unknown option \"--bogus\""},
-      {{"doctor", "stray"}, "unknown option \"stray\""},
-      {{"doctor", "--host-path", "/x/TessarkNativeHost"}, "--host-path is for register only"},
-      {{"unregister", "--host-path=/x/TessarkNativeHost"}, "--host-path is for register only"},
-      {{"doctor", "--only-host-path", "/usr/bin/TessarkNativeHost"}, "unknown option \"--only-host-path\""},
-      {{"unregister", "--only-host-path", "bin/TessarkNativeHost"}, "--only-host-path needs an absolute path"},
-      {{"unregister", "--only-host-path=/usr/bin/other-host"}, "\"/usr/bin/other-host\" is not a TessarkNativeHost"},
-      {{"doctor", "--browser"}, "--browser needs a value"},
-      {{"doctor", "--home="}, "--home needs a value"},
-      {{"doctor", "--system=no"}, "--system takes no value"},
-      {{"doctor", "--browser=safari"}, "unknown browser \"safari\""},
-      {{"doctor", "--extension-id", "nope"}, "\"nope\" is not an extension id"},
-      {{"doctor", "--name", "Com.Tessark"}, "\"Com.Tessark\" is not a host name"},
-      {{"register", "--browser", "chrome"}, "register needs the id of the extension"},
-      {{"doctor", "--manifest-dir", "/p"}, "--manifest-dir needs one --browser"},
-      {{"doctor", "--browser", "chrome", "--manifest-dir", "/p", "--system"}, "--manifest-dir replaces"},
+      {{}, "A subcommand is required"},
+      {{"bogus"}, "not expected: bogus"},
+      {{"--system", "doctor"}, "not expected: --system"},
+      {{"help", "bogus"}, "bogus not in {register,unregister,doctor}"},
+      {{"doctor", "--bogus"}, "not expected: --bogus"},
+      {{"doctor", "stray"}, "not expected: stray"},
+      {{"doctor", "--host-path", "/x/TessarkNativeHost"}, "--host-path"},
+      {{"unregister", "--host-path=/x/TessarkNativeHost"}, "not expected: --host-path=/x/TessarkNativeHost"},
+      {{"doctor", "--only-host-path", "/usr/bin/TessarkNativeHost"}, "--only-host-path"},
+      {{"unregister", "--only-host-path", "bin/TessarkNativeHost"}, "--only-host-path: needs an absolute path"},
+      {{"unregister", "--only-host-path=/usr/bin/other-host"}, "--only-host-path: \"/usr/bin/other-host\" is not"},
+      {{"doctor", "--browser"}, "--browser: 1 required NAME"},
+      {{"doctor", "--home="}, "--home: 1 required DIR missing"},
+      {{"doctor", "--home", ""}, "--home: needs a value"},
+      {{"register", "--extension-id", kChromiumId, "--host-path="}, "--host-path: 1 required PATH missing"},
+      {{"doctor", "--system=no"}, "system was given a disallowed flag override"},
+      {{"doctor", "--browser=safari"}, "--browser: safari not in {chrome,"},
+      {{"doctor", "--extension-id", "nope"}, "--extension-id: \"nope\" is not an extension id"},
+      {{"doctor", "--name", "Com.Tessark"}, "--name: \"Com.Tessark\" is not a host name"},
+      {{"register", "--browser", "chrome"}, "--extension-id is required"},
+      {{"doctor", "--manifest-dir", "/p"}, "--manifest-dir requires --browser"},
+      {{"doctor", "--browser", "all", "--manifest-dir", "/p"}, "--manifest-dir requires one --browser other than all"},
+      {{"doctor", "--browser", "chrome", "--manifest-dir", "/p", "--system"}, "--system excludes --manifest-dir"},
+      {{"doctor", "--browser", "chrome", "--manifest-dir", "/p", "--home", "/h"}, "--home excludes --manifest-dir"},
+      {{"doctor", "--user", "--system"}, "--user excludes --system"},
+      {{"doctor", "--system", "--home", "/h"}, "--system excludes --home"},
   };
   for (const Case& c : cases) {
     const ParsedArguments parsed = parseArguments(c.arguments);
     EXPECT_FALSE(parsed.invocation) << c.error;
-    EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << "expected \"" << c.error << "\", got \"" << parsed.error << "\"";
+    EXPECT_EQ(parsed.exitStatus, 2) << c.error;
+    const std::string firstLine = parsed.error.substr(0, parsed.error.find('\n'));
+    EXPECT_EQ(firstLine.rfind("tessark-native-host-setup: ", 0), 0u) << firstLine;
+    EXPECT_NE(firstLine.find(c.error), std::string::npos) << "expected \"" << c.error << "\", got \"" << parsed.error << "\"";
   }
 }
-
 
 // An id longer than a whole manifest may be is refused as it is read, without echoing it whole.
 TEST(CommandLine, RefusesAnExtensionIdLongerThanAManifestMayBe) {
@@ -827,8 +671,9 @@ TEST(CommandLine, RefusesAnExtensionIdLongerThanAManifestMayBe) {
   EXPECT_TRUE(fits.invocation) << fits.error.substr(0, 200);
   const ParsedArguments over = parseArguments({"doctor", "--extension-id", "a" + longest});
   ASSERT_FALSE(over.invocation);
-  EXPECT_EQ(over.error.rfind("an extension id of 1048577 bytes (\"aaaa", 0), 0u) << over.error.substr(0, 200);
-  EXPECT_LT(over.error.size(), 200u);
+  EXPECT_NE(over.error.find("--extension-id: an extension id of 1048577 bytes (\"aaaa"), std::string::npos)
+      << over.error.substr(0, 200);
+  EXPECT_LT(over.error.size(), 300u);
 }
 
 // On Linux a browser shows itself installed by an executable program of its names on PATH, by
@@ -898,7 +743,8 @@ TEST(SandboxedBrowsers, AreNamedAndNotCountedReady) {
     test::TempDir dir;
     const std::string hosts = dir.file("hosts");
     const HostRegistration registration{kHostName, TESSARK_HOST_PATH, {kChromiumId}};
-    ASSERT_EQ(writeManifestFile(hosts, manifestFileName(kHostName), *manifestText(manifestFor(BrowserFamily::Chromium, registration))),
+    ASSERT_EQ(writeManifestFile(hosts, manifestFileName(kHostName),
+                                *manifestText(manifestFor(BrowserFamily::Chromium, registration)), kAsUser),
               std::nullopt);
     if (!c.installed.empty()) std::filesystem::create_directories(dir.file(c.installed));
     DoctorRequest request;
@@ -919,7 +765,7 @@ TEST(SandboxedBrowsers, AreNamedAndNotCountedReady) {
     }
     EXPECT_FALSE(browser.ready) << c.name;
     ASSERT_NE(sandboxed, browser.findings.end()) << c.name;
-    EXPECT_TRUE(sandboxed->notChecked) << c.name;
+    EXPECT_EQ(sandboxed->verdict, Verdict::NotChecked) << c.name;
     EXPECT_NE(sandboxed->text.find(c.said + dir.file(c.installed) + ")"), std::string::npos) << sandboxed->text;
     EXPECT_NE(sandboxed->text.find("under " + dir.file(c.confined)), std::string::npos) << sandboxed->text;
   }

@@ -39,15 +39,19 @@ commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\)  .*/\1/p' <<<"$main_he
 [[ -n $commands ]] || { echo "no commands found in $program --help"; exit 1; }
 expect_same "commands" "$commands" "$(offered "")"
 
-browsers=$(sed -n 's/^  --browser NAME  *one of \([^(]*\).*/\1/p' <<<"$main_help" | tr -d ' ' | tr ',' '\n' | sort)
-[[ -n $browsers ]] || { echo "no browser names found in $program --help"; exit 1; }
+# "  -h,--help  text" or "  --option ARG ...  text", as CLI11 lists options: the long names.
+long_options() { grep -oE '^  (-[a-zA-Z],)?--[a-z][a-z-]*' | sed 's/.*,//; s/^ *//' | sort; }
+expect_same "options before a command" "$(long_options <<<"$main_help")" "$(offered -)"
+
 for command in $commands; do
   [[ $command == help ]] && continue
   command_help=$("$program" help "$command") || { echo "$program help $command failed"; exit 1; }
-  # "  --option ARG  text" or "  -h, --help  text": the long name.
-  options=$(grep -oE '^  (-[a-zA-Z], )?--[a-z][a-z-]*' <<<"$command_help" | sed 's/.*, //; s/^ *//' | sort)
+  options=$(long_options <<<"$command_help")
   expect_same "options of $command" "$options" "$(offered "$command" --)"
+  # "  --browser NAME:{chrome,...,all}": CLI11 lists the names the option takes.
+  browsers=$(sed -n 's/^  --browser [A-Z]*:{\([^}]*\)}.*/\1/p' <<<"$command_help" | tr ',' '\n' | sort)
   if grep -qx -- --browser <<<"$options"; then
+    [[ -n $browsers ]] || { echo "no browser names found in $program help $command"; exit 1; }
     expect_same "browsers of $command --browser" "$browsers" "$(offered "$command" --browser "")"
   fi
 done

@@ -1,8 +1,9 @@
 #pragma once
 
-// The setup command's command line: which command, with which options. Options take their value
-// as `--option value` or `--option=value`; each command takes only the options that mean
-// something to it, and `help COMMAND` or `COMMAND --help` lists them.
+// The setup tool's command line, read by CLI11 as its documentation shows: a subcommand for each
+// command in the command table, each command's options bound to the fields of an Invocation, the
+// rules between options as CLI11's excludes, needs and checks, and CLI11's own help and usage
+// errors. Options take their value as `--option value` or `--option=value`; `--` ends them.
 
 #include <optional>
 #include <string>
@@ -15,35 +16,36 @@ namespace tessark::registration {
 
 inline constexpr char kToolName[] = "tessark-native-host-setup";
 
-enum class Command { Register, Unregister, Doctor, Help, Version };
+enum class Command { Register, Unregister, Doctor };
 
+// What a command was asked to do, as its options left it. Where an option is given twice the
+// later counts, except --extension-id and --only-host-path, which add one each time.
 struct Invocation {
-  Command command = Command::Help;
-  std::optional<Command> helpTopic;    // Help: the command asked about; absent: the whole tool
-  std::optional<Browser> browser;      // absent: every browser
-  std::optional<Scope> scope;          // absent: per user, and for doctor both, per user first
-  std::string manifestDirectory;       // set: exactly this directory, for `browser` alone
-  std::string home;                    // set: the per-user places under this home instead
+  Command command = Command::Doctor;
+  std::string browserName = "all";  // --browser: one browser's command name, or all of them
+  bool userPlaces = false;          // --user
+  bool systemPlaces = false;        // --system; never with --user
+  std::string manifestDirectory;    // set: exactly this directory, for the one browser named
+  std::string home;                 // set: the per-user places under this home instead
   std::string hostName = kHostName;
-  std::string hostPath;                // empty: the TessarkNativeHost beside this command
+  std::string hostPath;             // empty: the TessarkNativeHost beside this command
   std::vector<std::string> extensionIds;
   std::vector<std::string> onlyHostPaths;  // unregister: set, removes only manifests naming one of these
+
+  std::optional<Browser> browser() const;  // absent: every browser
+  std::optional<Scope> scope() const;      // absent: per user, and for doctor both, per user first
 };
 
+// A command line read: either a command to run, or the whole answer to it already (help, the
+// version, or a usage error as CLI11 words it).
 struct ParsedArguments {
   std::optional<Invocation> invocation;
-  std::string error;  // when there is no invocation: a usage error, for people
+  std::string output;   // without an invocation: the help or the version, for standard output
+  std::string error;    // without an invocation: a usage error, for standard error
+  int exitStatus = 0;   // without an invocation: 0 for help and the version, 2 for a usage error
 };
 
-// The arguments after the program name. Where an option is given twice, the later one counts,
-// except --extension-id and --only-host-path, which add one each time.
+// The arguments after the program name.
 ParsedArguments parseArguments(const std::vector<std::string>& arguments);
-
-// The whole tool's help, and one command's (its options and exit statuses).
-std::string usage();
-std::string commandHelp(Command command);
-
-// "tessark-native-host-setup <version>".
-std::string versionText();
 
 }  // namespace tessark::registration

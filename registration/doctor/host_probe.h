@@ -10,21 +10,18 @@
 #include <vector>
 
 #include "common/json_value.h"
+#include "common/native_messaging_frame.h"
 
 namespace tessark::registration {
-
-// Browsers drop a host's reply above this size (Chromium: "Error when communicating with the
-// native messaging host.").
-inline constexpr std::uint32_t kMaxBrowserReplyBytes = 1024u * 1024u;
 
 inline constexpr char kProbeRequest[] = R"({"action":"getViewports"})";
 
 enum class ProbeStatus {
-  Answered,       // one reply frame of at most kMaxBrowserReplyBytes; see `reply`
+  Answered,       // one reply frame of at most kMaxReplyBytes; see `reply`
   CannotStart,    // the program could not be run
   NoReply,        // its output ended before a whole frame
   TimedOut,       // no whole frame before the deadline
-  ReplyTooLarge,  // the frame declared more than kMaxBrowserReplyBytes
+  ReplyTooLarge,  // the frame declared more than kMaxReplyBytes, which browsers drop
 };
 
 struct ProbeResult {

@@ -13,118 +13,13 @@
 #include "common/json_reader.h"
 #include "common/file_paths.h"
 #include "registration/registry/host_manifest.h"
-#include "registration/root_policy/program_ownership.h"
+#include "registration/root_policy/confined_walk.h"
+#include "registration/root_policy/file_facts.h"
+#include "registration/root_policy/manifest_reading_as_root.h"
 
 namespace tessark::registration {
 
 namespace {
-
-std::string systemError(std::string_view what, const std::string& path, int error) {
-  return std::string(what) + " " + path + ": " + std::strerror(error);
-}
-
-std::vector<std::string> pathComponents(const std::string& path) {
-  std::vector<std::string> components;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) components.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return components;
-}
-
-bool isSymbolicLinkAt(int directory, const std::string& name) {
-  struct stat info {};
-  return ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-}
-
-// Who gets what root creates below a folder that belongs to another user.
-struct Owner {
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
-
-struct OpenedDirectory {
-  UniqueFd fd;
-  std::string error;
-  int errorNumber = 0;         // when it could not be opened
-  std::optional<Owner> owner;  // running as root below another user's folder: that user
-};
-
-// Root writing into a user's folders (register --home, sudo -E keeping XDG_CONFIG_HOME) must
-// not follow that user's links: one to a system folder would make root write there. So once the
-// walk has entered a folder owned by someone other than root, every further step refuses a link,
-// and what root creates there is given to that folder's owner, as if the user had made it.
-std::optional<Owner> foreignOwner(int fd) {
-  if (::geteuid() != 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_uid == 0) return std::nullopt;
-  return Owner{info.st_uid, info.st_gid};
-}
-
-OpenedDirectory failed(std::string error, int errorNumber) { return {UniqueFd(), std::move(error), errorNumber, {}}; }
-
-// How a walk treats the folders it goes through.
-struct Walk {
-  bool create = false;          // makes what is missing
-  bool refuseLastLink = true;   // a writer never writes through a linked folder; a reader may read one of root's
-  std::string_view linkRefusal = "refusing to write through it";
-};
-
-// Opens one step down from `parent`, creating it when asked and missing. Links higher up (a
-// home directory under /var/home, say) are the system's own, so only the last step (when
-// writing), and every step below another user's folder, refuses one.
-OpenedDirectory openStep(const OpenedDirectory& parent, const std::string& name, bool last, const Walk& walk,
-                         const std::string& shownPath) {
-  const bool create = walk.create;
-  const bool refuseLink = (last && walk.refuseLastLink) || parent.owner.has_value();
-  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (refuseLink ? O_NOFOLLOW : 0);
-  int fd = ::openat(parent.fd.get(), name.c_str(), flags);
-  bool created = false;
-  if (fd < 0 && errno == ENOENT && create) {
-    created = ::mkdirat(parent.fd.get(), name.c_str(), 0755) == 0;
-    if (!created && errno != EEXIST) return failed(systemError("cannot create", shownPath, errno), errno);
-    fd = ::openat(parent.fd.get(), name.c_str(), flags);
-  }
-  if (fd < 0) {
-    const int error = errno;
-    if (refuseLink && isSymbolicLinkAt(parent.fd.get(), name)) {
-      return failed(shownPath + " is a symbolic link; " + std::string(walk.linkRefusal), ELOOP);
-    }
-    return failed(systemError("cannot open", shownPath, error), error);
-  }
-  OpenedDirectory opened{UniqueFd(fd), {}, 0, parent.owner};
-  struct stat info {};
-  // Whoever won a race to create it keeps it as they made it.
-  if (created && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid()) {
-    // Against a restrictive umask: a system-wide manifest must stay readable by every user.
-    ::fchmod(fd, 0755);
-    if (opened.owner && ::fchown(fd, opened.owner->uid, opened.owner->gid) != 0) {
-      return failed(systemError("cannot give to its owner", shownPath, errno), errno);
-    }
-  }
-  if (!opened.owner) opened.owner = foreignOwner(fd);
-  return opened;
-}
-
-// Walks down to `path` one directory at a time, each opened relative to the one before, so that
-// what was checked is what is used.
-OpenedDirectory openDirectory(const std::string& path, const Walk& walk) {
-  const std::vector<std::string> components = pathComponents(path);
-  OpenedDirectory current{UniqueFd(::open(path.starts_with('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), {}, 0, {}};
-  if (!current.fd.valid()) return failed(systemError("cannot open", path, errno), errno);
-  current.owner = foreignOwner(current.fd.get());
-  std::string shown = path.starts_with('/') ? "" : ".";
-  for (std::size_t index = 0; index < components.size(); ++index) {
-    shown += "/" + components[index];
-    OpenedDirectory next = openStep(current, components[index], index + 1 == components.size(), walk, shown);
-    if (!next.fd.valid()) return next;
-    current = std::move(next);
-  }
-  return current;
-}
 
 struct SideFile {
   UniqueFd fd;
@@ -187,69 +82,33 @@ ManifestFile readOpenedManifest(int fd) {
   return manifest;
 }
 
-ManifestFile refused(std::string detail) { return withStatus(ManifestFileStatus::Refused, std::move(detail)); }
-
-// Root reading a manifest: what is in a folder of root's is read as a browser reads it (links
-// there are root's own); below another user's folder, only a regular file of theirs, and
-// nothing through a link. Looked at before it is opened, so no FIFO or device is ever opened,
-// and looked at again once open, in case it was swapped in between.
+// Reads what root's rules allowed, checking that the file opened is the one they looked at.
 ManifestFile readManifestFileAsRoot(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const OpenedDirectory opened =
-      openDirectory(directory, Walk{.refuseLastLink = false, .linkRefusal = "running as root, the doctor does not "
-                                                                            "follow links in another user's folders"});
-  if (!opened.fd.valid()) {
-    if (opened.errorNumber == ENOENT) return withStatus(ManifestFileStatus::Absent);
-    if (opened.errorNumber == ELOOP) return refused(opened.error);
-    return withStatus(ManifestFileStatus::Unreadable, opened.error);
-  }
-  const int dir = opened.fd.get();
-  struct stat folder {};
-  const std::optional<uid_t> folderOwner =
-      ::fstat(dir, &folder) == 0 ? std::optional<uid_t>(folder.st_uid) : std::nullopt;
-  const std::optional<Owner> foreign = opened.owner;
-  // A link in a folder of root's that others may write to (/tmp) may be anyone's, too.
-  const bool othersWrite = folderOwner && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  const bool followLink = !foreign && !othersWrite;
-  struct stat before {};
-  if (::fstatat(dir, name.c_str(), &before, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return withStatus(ManifestFileStatus::Absent);
-    return withStatus(ManifestFileStatus::Unreadable, systemError("cannot inspect", path, errno));
-  }
+  ManifestReadingAsRoot reading = manifestReadingAsRoot(path, systemFileFacts());
+  if (reading.outcome) return std::move(*reading.outcome);
+  const int fd = ::openat(reading.walked.folder->descriptor(), reading.name.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (reading.links == Links::Refuse ? O_NOFOLLOW : 0));
+  struct stat after {};
   ManifestFile result;
-  if (S_ISLNK(before.st_mode)) {
-    result = refused(path + " is a symbolic link in a folder " +
-                     (foreign ? "of " + ownerName(foreign->uid) : std::string("that others can write to")) +
-                     "; running as root, the doctor does not follow it");
-  } else if (!S_ISREG(before.st_mode)) {
-    result = withStatus(ManifestFileStatus::NotAFile, path + " is not a regular file");
-  } else if (foreign && before.st_uid != foreign->uid) {
-    result = refused(path + " is owned by " + ownerName(before.st_uid) + ", not by " + ownerName(foreign->uid) +
-                     " whose folder it is in; running as root, the doctor does not read it");
+  if (fd >= 0 && (::fstat(fd, &after) != 0 || after.st_dev != reading.expected.device ||
+                  after.st_ino != reading.expected.inode)) {
+    ::close(fd);
+    result = withStatus(ManifestFileStatus::Unreadable, path + " changed while it was read");
   } else {
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    struct stat after {};
-    if (fd >= 0 && (::fstat(fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino)) {
-      ::close(fd);
-      result = withStatus(ManifestFileStatus::Unreadable, path + " changed while it was read");
-    } else {
-      result = readOpenedManifest(fd);
-    }
+    result = readOpenedManifest(fd);
   }
-  result.folderOwner = folderOwner;
+  result.folderOwner = reading.folderOwner;
   return result;
 }
 
 }  // namespace
 
 std::optional<std::string> writeManifestFile(const std::string& directory, const std::string& fileName,
-                                             std::string_view content) {
+                                             std::string_view content, bool asRoot) {
   const std::string target = joinPath(directory, fileName);
-  OpenedDirectory opened = openDirectory(directory, Walk{.create = true});
-  if (!opened.fd.valid()) return opened.error;
-  const int dir = opened.fd.get();
+  const WalkedFolder opened = walkToFolder(directory, Walk{.asRoot = asRoot, .create = true}, systemFileFacts());
+  if (!opened.folder) return opened.error;
+  const int dir = opened.folder->descriptor();
   if (std::optional<std::string> refusal = refuseUnsuitableTarget(dir, fileName, target)) return refusal;
 
   std::optional<SideFile> side = createSideFile(dir, fileName);
@@ -273,17 +132,16 @@ std::optional<std::string> writeManifestFile(const std::string& directory, const
   return std::nullopt;
 }
 
-ManifestFile readManifestFile(const std::string& path) {
-  if (::geteuid() == 0) return readManifestFileAsRoot(path);
+ManifestFile readManifestFile(const std::string& path, bool asRoot) {
+  if (asRoot) return readManifestFileAsRoot(path);
   return readOpenedManifest(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
 Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName,
-                          const std::vector<std::string>& onlyHostPaths) {
+                          bool asRoot, const std::vector<std::string>& onlyHostPaths) {
   const std::string target = joinPath(directory, fileName);
-  const OpenedDirectory opened = openDirectory(directory, Walk{});
-  const UniqueFd& dir = opened.fd;
-  if (!dir.valid()) {
+  const WalkedFolder opened = walkToFolder(directory, Walk{.asRoot = asRoot}, systemFileFacts());
+  if (!opened.folder) {
     if (opened.errorNumber == ENOENT) return {RemovalStatus::Absent, {}};
     if (opened.errorNumber == ELOOP || opened.errorNumber == ENOTDIR) {
       return {RemovalStatus::NotOurs, directory + " is or passes through a symbolic link, or is not a directory"};
@@ -291,7 +149,7 @@ Removal removeOurManifest(const std::string& directory, const std::string& fileN
     return {RemovalStatus::Failed, opened.error};
   }
   const ManifestFile manifest = readOpenedManifest(
-      ::openat(dir.get(), fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+      ::openat(opened.folder->descriptor(), fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   switch (manifest.status) {
     case ManifestFileStatus::Absent: return {RemovalStatus::Absent, {}};
     case ManifestFileStatus::NotAFile: return {RemovalStatus::NotOurs, target + " is not a regular file"};
@@ -308,7 +166,7 @@ Removal removeOurManifest(const std::string& directory, const std::string& fileN
   if (!onlyHostPaths.empty() && std::find(onlyHostPaths.begin(), onlyHostPaths.end(), named) == onlyHostPaths.end()) {
     return {RemovalStatus::OtherProgram, std::string(named)};
   }
-  if (::unlinkat(dir.get(), fileName.c_str(), 0) != 0) {
+  if (::unlinkat(opened.folder->descriptor(), fileName.c_str(), 0) != 0) {
     return {RemovalStatus::Failed, systemError("cannot remove", target, errno)};
   }
   return {RemovalStatus::Removed, {}};

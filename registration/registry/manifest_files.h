@@ -19,12 +19,12 @@ inline constexpr std::size_t kMaxManifestBytes = 1u << 20;
 // whole new one: into a side file created exclusively (never through a link) in the same
 // directory, flushed, then renamed over the target. Missing directories are created, readable
 // by everyone (browsers read system-wide manifests as any user). Refuses when `directory` itself
-// or the target is a symbolic link, or the target is not a regular file. Run as root, below a
-// folder owned by another user (a home) it also refuses a link at any step, and gives what it
-// creates there, folders and manifest, to that folder's owner. The error, for people, or absent
-// when the file is in place.
+// or the target is a symbolic link, or the target is not a regular file. `asRoot` (the process
+// runs as root): below a folder owned by another user (a home) it also refuses a link at any
+// step, and gives what it creates there, folders and manifest, to that folder's owner (see
+// walkToFolder). The error, for people, or absent when the file is in place.
 std::optional<std::string> writeManifestFile(const std::string& directory, const std::string& fileName,
-                                             std::string_view content);
+                                             std::string_view content, bool asRoot);
 
 enum class ManifestFileStatus {
   Read,
@@ -43,11 +43,10 @@ struct ManifestFile {
 };
 
 // Reads a manifest the way a browser does, following symbolic links, and never opens what is not
-// a regular file (a FIFO would hang the reader, a device may act on being opened). Run as root,
-// the folders are walked as for writing: below a folder of another user's, no link is followed,
-// and only a regular file of that user's is read. Otherwise root could be made to show a file
-// only root may read, through a link the user put in place of their manifest.
-ManifestFile readManifestFile(const std::string& path);
+// a regular file (a FIFO would hang the reader, a device may act on being opened). `asRoot`: the
+// folders are walked as for writing, and only what root's rules allow is read (see
+// manifestReadingAsRoot).
+ManifestFile readManifestFile(const std::string& path, bool asRoot);
 
 enum class RemovalStatus {
   Removed,
@@ -64,9 +63,9 @@ struct Removal {
 
 // Removes `directory`/`fileName` only when it is a regular file (not a link) holding a manifest
 // that registering `hostName` wrote (see isOurManifest) and, when `onlyHostPaths` is not empty,
-// whose "path" is exactly one of them. `directory` is reached as for writing, so as root no link
-// of another user's leads it elsewhere.
+// whose "path" is exactly one of them. `directory` is reached as for writing, so run as root
+// (`asRoot`) no link of another user's leads it elsewhere.
 Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName,
-                          const std::vector<std::string>& onlyHostPaths = {});
+                          bool asRoot, const std::vector<std::string>& onlyHostPaths = {});
 
 }  // namespace tessark::registration

@@ -1,16 +1,9 @@
 #include "registration/root_policy/program_ownership.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
 #include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 
-#include "posix/file_descriptor.h"
 #include "registration/registry/host_manifest.h"
 
 namespace tessark::registration {
@@ -29,24 +22,26 @@ std::string ownerName(uid_t uid) {
 
 namespace {
 
-bool othersMayWrite(const struct stat& info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+std::string failedCall(const std::string& path, std::string_view what, int error) {
+  return path + " " + std::string(what) + ": " + std::strerror(error);
+}
 
-std::optional<std::string> changeableByOthers(const std::string& path, const struct stat& info, bool directory) {
-  if (directory ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) {
+std::optional<std::string> changeableByOthers(const std::string& path, const FileFacts& facts, bool directory) {
+  if (directory ? !facts.isDirectory() : !facts.isRegularFile()) {
     return path + (directory ? " is not a directory" : " is not a regular file");
   }
-  if (info.st_uid != 0) return path + " is owned by " + ownerName(info.st_uid) + ", not by root";
+  if (facts.owner != 0) return path + " is owned by " + ownerName(facts.owner) + ", not by root";
   // In a sticky folder of root's (/tmp), others may add entries but neither rename nor remove
   // root's, and every entry on the path below it is checked to be root's in turn.
-  const bool stickyFolder = directory && (info.st_mode & S_ISVTX) != 0;
-  if (othersMayWrite(info) && !stickyFolder) return path + " is writable by users other than root";
+  const bool stickyFolder = directory && facts.isSticky();
+  if (facts.othersMayWrite() && !stickyFolder) return path + " is writable by users other than root";
   return std::nullopt;
 }
 
-std::optional<std::string> directoryChangeableByOthers(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return path + " cannot be inspected: " + std::strerror(errno);
-  return changeableByOthers(path, info, true);
+std::optional<std::string> directoryChangeableByOthers(const std::string& path, const FileFactsSource& files) {
+  const FactsOrError folder = files.linkFacts(path);
+  if (!folder.facts) return failedCall(path, "cannot be inspected", folder.error);
+  return changeableByOthers(path, *folder.facts, true);
 }
 
 std::string parentOf(const std::string& path) {
@@ -56,38 +51,40 @@ std::string parentOf(const std::string& path) {
 
 // The file itself, as opened: no link is followed at the last step (the path is resolved
 // already, so one there was put in since), and no FIFO is waited on.
-std::optional<std::string> openedFileChangeableByOthers(const std::string& path) {
-  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat info {};
-  if (!file.valid() || ::fstat(file.get(), &info) != 0) return path + " cannot be opened: " + std::strerror(errno);
-  return changeableByOthers(path, info, false);
+std::optional<std::string> openedFileChangeableByOthers(const std::string& path, const FileFactsSource& files) {
+  const FactsOrError file = files.openedFacts(path);
+  if (!file.facts) return failedCall(path, "cannot be opened", file.error);
+  return changeableByOthers(path, *file.facts, false);
+}
+
+// A folder anyone may add to can hold a hard link to any file of root's; the link is root's
+// file, with root's owner and mode, and nothing about it tells it apart from one root put there.
+bool othersCanAddTo(const std::string& folder, const FileFactsSource& files) {
+  const FactsOrError facts = files.linkFacts(folder);
+  return facts.facts && facts.facts->isDirectory() && facts.facts->isSticky() && facts.facts->othersMayWrite();
 }
 
 }  // namespace
 
-RootOnlyProgram rootOnlyFile(const std::string& original) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(original.c_str(), nullptr), &std::free);
-  if (!resolved) return {{}, original + " cannot be resolved: " + std::strerror(errno)};
-  const std::string path = resolved.get();
-  // A folder anyone may add to can hold a hard link to any file of root's; the link is root's
-  // file, with root's owner and mode, and nothing about it tells it apart from one root put there.
+RootOnlyProgram rootOnlyFile(const std::string& original, const FileFactsSource& files) {
+  const ResolvedPath resolved = files.resolve(original);
+  if (resolved.path.empty()) return {{}, failedCall(original, "cannot be resolved", resolved.error)};
+  const std::string& path = resolved.path;
   const std::string parent = parentOf(path);
-  struct stat folder {};
-  if (::lstat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && (folder.st_mode & S_ISVTX) != 0 &&
-      othersMayWrite(folder)) {
+  if (othersCanAddTo(parent, files)) {
     return {{}, path + " lies directly in " + parent +
                     ", a folder others can write to, where anyone can put a hard link to a file of root's"};
   }
-  if (std::optional<std::string> reason = openedFileChangeableByOthers(path)) return {{}, *reason};
+  if (std::optional<std::string> reason = openedFileChangeableByOthers(path, files)) return {{}, *reason};
   for (std::string directory = parent;; directory = parentOf(directory)) {
-    if (std::optional<std::string> reason = directoryChangeableByOthers(directory)) return {{}, *reason};
+    if (std::optional<std::string> reason = directoryChangeableByOthers(directory, files)) return {{}, *reason};
     if (directory == "/") break;
   }
   return {path, {}};
 }
 
-RootOnlyProgram rootOnlyProgram(const std::string& program) {
-  RootOnlyProgram checked = rootOnlyFile(program);
+RootOnlyProgram rootOnlyProgram(const std::string& program, const FileFactsSource& files) {
+  RootOnlyProgram checked = rootOnlyFile(program, files);
   if (checked.path.empty()) return checked;
   const std::string name = checked.path.substr(checked.path.rfind('/') + 1);
   if (!isOurProgramName(name)) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "registration/root_policy/file_facts.h"
+
 namespace tessark::registration {
 
 struct RootOnlyProgram {
@@ -20,13 +22,14 @@ struct RootOnlyProgram {
 // entries. A file directly in such a folder is never accepted, whoever owns it: anyone who can
 // write there can put a hard link to any program of root's under any name. The file's own owner
 // and mode are read from the opened file, so what was checked is the file at the resolved path.
-// Used for manifests, which must be root's word alone.
-RootOnlyProgram rootOnlyFile(const std::string& path);
+// Used for manifests, which must be root's word alone. `files` answers what each file is:
+// the system's own, or made-up ones in tests.
+RootOnlyProgram rootOnlyFile(const std::string& path, const FileFactsSource& files = systemFileFacts());
 
 // rootOnlyFile for a program, which must also be one of ours by the name it resolves to (a link
 // named TessarkNativeHost may lead anywhere). Running the resolved path rather than `program`
 // means no link that someone else controls can be changed between check and start.
-RootOnlyProgram rootOnlyProgram(const std::string& program);
+RootOnlyProgram rootOnlyProgram(const std::string& program, const FileFactsSource& files = systemFileFacts());
 
 // A user for people: "name (uid N)", or "uid N" when the system has no name for it.
 std::string ownerName(uid_t uid);

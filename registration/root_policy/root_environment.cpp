@@ -1,7 +1,6 @@
 #include "registration/root_policy/root_environment.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace tessark::registration {
 
@@ -30,8 +29,7 @@ constexpr const char* kModuleLoadingVariables[] = {
 
 }  // namespace
 
-void dropModuleLoadingVariablesAsRoot() {
-  if (::geteuid() != 0) return;
+void dropModuleLoadingVariables() {
   for (const char* name : kModuleLoadingVariables) ::unsetenv(name);
 }
 

@@ -6,8 +6,8 @@
 
 namespace tessark::registration {
 
-// Removes the module-loading variables from this process's environment when it runs as root,
-// so neither GIO nor a host the doctor starts as root sees them. Call before GIO is loaded.
-void dropModuleLoadingVariablesAsRoot();
+// Removes the module-loading variables from this process's environment, so neither GIO nor a
+// host the doctor starts as root sees them. Call when running as root, before GIO is loaded.
+void dropModuleLoadingVariables();
 
 }  // namespace tessark::registration

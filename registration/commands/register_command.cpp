@@ -1,0 +1,152 @@
+#include "registration/commands/register_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/file_paths.h"
+#include "registration/commands/command_options.h"
+#include "registration/commands/manifest_places.h"
+#include "registration/registry/host_manifest.h"
+#include "registration/registry/host_program_rule.h"
+#include "registration/registry/identifiers.h"
+#include "registration/registry/manifest_files.h"
+
+namespace tessark::registration {
+
+namespace {
+
+struct HostProgram {
+  std::string path;
+  std::string error;
+};
+
+std::string absolutePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
+bool namesOurProgram(const std::string& path) {
+  return isOurProgramName(std::filesystem::path(path).filename().string());
+}
+
+// The program the manifest will name: checked now, because a browser only says "not found".
+HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& environment) {
+  std::string path = invocation.hostPath;
+  if (path.empty()) {
+    if (!environment.self) return {{}, "cannot tell where this command is installed; pass --host-path"};
+    path = joinPath(std::filesystem::path(*environment.self).parent_path().string(), kNativeHostProgramName);
+  }
+  path = absolutePath(path);
+  if (!namesOurProgram(path)) {
+    return {{}, path + " is not TessarkNativeHost or TessarkExtension; only manifests for those can be removed again"};
+  }
+  if (std::optional<std::string> refusal = refusalAsHost(std::filesystem::path(path).filename().string())) {
+    return {{}, *refusal};
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
+    return {{}, "no executable host program at " + path + "; pass --host-path"};
+  }
+  return {path, {}};
+}
+
+std::string_view idKind(BrowserFamily family) {
+  return family == BrowserFamily::Firefox ? "a Firefox add-on id" : "a Chromium-family extension id";
+}
+
+struct ManifestToWrite {
+  Browser browser;
+  std::optional<std::string> text;  // absent when the registration makes no JSON
+};
+
+// Writes one browser's manifest and says where; false when it could not.
+bool registerBrowser(const ManifestToWrite& manifest, const std::string& directory, const Invocation& invocation,
+                     bool asRoot, std::ostream& out, std::ostream& err) {
+  const Browser browser = manifest.browser;
+  const std::string fileName = manifestFileName(invocation.hostName);
+  const std::optional<std::string>& text = manifest.text;
+  const std::optional<std::string> error =
+      text ? writeManifestFile(directory, fileName, *text, asRoot)
+           : std::optional<std::string>("the manifest is not JSON");
+  if (error) {
+    err << kToolName << ": " << displayName(browser) << ": " << *error << "\n";
+    return false;
+  }
+  out << "Registered " << invocation.hostName << " for " << displayName(browser) << ": " << joinPath(directory, fileName)
+      << "\n";
+  return true;
+}
+
+void declareOptions(CLI::App& command, Invocation& invocation) {
+  addPlaceOptions(command, invocation, {"the per-user places (the default)", "the system-wide places (needs root)"});
+  addExtensionIdOption(command, invocation,
+                       "an extension the host answers; repeat for several (at least one is needed). Chromium-family "
+                       "ids are 32 letters a-p; Firefox add-on ids are name@domain or {GUID}")
+      ->required();
+  command
+      .add_option("--host-path", invocation.hostPath,
+                  "the host program (default: the TessarkNativeHost installed beside this command)")
+      ->type_name("PATH")
+      ->check(nonEmptyValue());
+}
+
+}  // namespace
+
+int runRegister(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
+                std::ostream& err) {
+  const HostProgram program = hostProgram(invocation, environment);
+  if (program.path.empty()) {
+    err << kToolName << ": " << program.error << "\n";
+    return 1;
+  }
+  const HostRegistration registration{invocation.hostName, program.path, invocation.extensionIds};
+  const UserDirectories user = userDirectories(invocation, environment);
+  // Every manifest is made before any is written, so that ids too large for one write none.
+  std::vector<ManifestToWrite> manifests;
+  for (Browser browser : selectedBrowsers(invocation)) {
+    if (extensionIdsFor(familyOf(browser), registration).empty()) {
+      if (invocation.browser()) {
+        err << kToolName << ": " << displayName(browser) << " needs " << idKind(familyOf(browser)) << " (--extension-id)\n";
+        return 2;
+      }
+      out << "Skipped " << displayName(browser) << ": it needs " << idKind(familyOf(browser)) << " (--extension-id)\n";
+      continue;
+    }
+    manifests.push_back({browser, manifestText(manifestFor(familyOf(browser), registration))});
+    const std::optional<std::string>& text = manifests.back().text;
+    // unregister and doctor take a larger file for something other than a manifest.
+    if (text && text->size() > kMaxManifestBytes) {
+      err << kToolName << ": " << displayName(browser) << ": the manifest would be " << text->size()
+          << " bytes, more than the " << kMaxManifestBytes
+          << " that unregister and doctor read; give fewer or shorter extension ids. Nothing was written.\n";
+      return 2;
+    }
+  }
+  int status = 0;
+  bool wroteAny = false;
+  for (const ManifestToWrite& manifest : manifests) {
+    const std::string directory = directoriesFor(invocation, manifest.browser, user).front();
+    if (registerBrowser(manifest, directory, invocation, environment.runningAsRoot, out, err)) wroteAny = true;
+    else status = 1;
+  }
+  return wroteAny ? status : 1;
+}
+
+const CommandRow& registerCommand() {
+  static const CommandRow row{
+      Command::Register, "register", "write the host manifest for the chosen browsers",
+      "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.\n\n"
+      "Exit status:\n"
+      "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
+      "  1  a manifest could not be written, or the host program is unusable\n"
+      "  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids\n"
+      "     would make a manifest larger than unregister and doctor read (1 MiB); nothing is written then",
+      declareOptions, runRegister};
+  return row;
+}
+
+}  // namespace tessark::registration

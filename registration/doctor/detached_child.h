@@ -1,0 +1,32 @@
+#pragma once
+
+// A program started the way a browser starts a native host, and cut off from whoever starts it.
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tessark::registration {
+
+struct DetachedChild {
+  pid_t pid = -1;   // also its session's and process group's id
+  int input = -1;   // the child's standard input, our end
+  int output = -1;  // the child's standard output, our end
+};
+
+struct StartedChild {
+  std::optional<DetachedChild> child;
+  int error = 0;  // the errno of why it could not start
+};
+
+// Starts `program` with `arguments` (no shell) in its own directory, as browsers do: in a
+// session of its own with no controlling terminal, with only its three standard streams open
+// (standard error on /dev/null), every signal at its default and none blocked, and a small
+// fixed environment (HOME, USER and LOGNAME of the caller's effective user, and
+// PATH=/usr/bin:/bin). Absent, with the error, when it could not be run; it is then already
+// gone. The caller closes both ends and ends the session (kill(-pid)) and reaps the child. The
+// caller must start no threads, since the pipes are made close-on-exec in two steps.
+StartedChild startDetached(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace tessark::registration

@@ -1,0 +1,69 @@
+#include "registration/root_policy/manifest_reading_as_root.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "registration/root_policy/program_ownership.h"
+
+namespace tessark::registration {
+
+namespace {
+
+ManifestFile withStatus(ManifestFileStatus status, std::string detail = {}) {
+  return {status, {}, std::move(detail), {}};
+}
+
+ManifestFile refused(std::string detail) { return withStatus(ManifestFileStatus::Refused, std::move(detail)); }
+
+// Why the file `before` describes is not read, or nothing when it may be.
+std::optional<ManifestFile> refusalOf(const std::string& path, const FileFacts& before,
+                                      const std::optional<Owner>& foreign) {
+  if (before.isSymbolicLink()) {
+    return refused(path + " is a symbolic link in a folder " +
+                   (foreign ? "of " + ownerName(foreign->uid) : std::string("that others can write to")) +
+                   "; running as root, the doctor does not follow it");
+  }
+  if (!before.isRegularFile()) return withStatus(ManifestFileStatus::NotAFile, path + " is not a regular file");
+  if (foreign && before.owner != foreign->uid) {
+    return refused(path + " is owned by " + ownerName(before.owner) + ", not by " + ownerName(foreign->uid) +
+                   " whose folder it is in; running as root, the doctor does not read it");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileFactsSource& files) {
+  const FolderAndName split = splitPath(path);
+  ManifestReadingAsRoot reading;
+  reading.name = split.name;
+  reading.walked = walkToFolder(split.folder, Walk{.asRoot = true, .refuseLastLink = false,
+                                                   .linkRefusal = "running as root, the doctor does not follow "
+                                                                  "links in another user's folders"},
+                                files);
+  const WalkedFolder& walked = reading.walked;
+  if (!walked.folder) {
+    if (walked.errorNumber == ENOENT) reading.outcome = withStatus(ManifestFileStatus::Absent);
+    else if (walked.errorNumber == ELOOP) reading.outcome = refused(walked.error);
+    else reading.outcome = withStatus(ManifestFileStatus::Unreadable, walked.error);
+    return reading;
+  }
+  const FactsOrError folder = walked.folder->facts();
+  // A link in a folder of root's that others may write to (/tmp) may be anyone's, too.
+  const bool othersWrite = folder.facts && folder.facts->othersMayWrite();
+  reading.links = !walked.owner && !othersWrite ? Links::Follow : Links::Refuse;
+  const FactsOrError before = walked.folder->entryFacts(split.name, reading.links);
+  if (!before.facts) {
+    reading.outcome = before.error == ENOENT ? withStatus(ManifestFileStatus::Absent)
+                                             : withStatus(ManifestFileStatus::Unreadable,
+                                                          systemError("cannot inspect", path, before.error));
+    return reading;
+  }
+  if (folder.facts) reading.folderOwner = folder.facts->owner;
+  reading.expected = *before.facts;
+  reading.outcome = refusalOf(path, reading.expected, walked.owner);
+  if (reading.outcome) reading.outcome->folderOwner = reading.folderOwner;
+  return reading;
+}
+
+}  // namespace tessark::registration

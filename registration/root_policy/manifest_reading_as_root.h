@@ -1,0 +1,33 @@
+#pragma once
+
+// What root reads of a manifest. A manifest in a folder of root's is read as a browser reads it
+// (links there are root's own); below another user's folder, only a regular file of theirs, and
+// nothing through a link. Otherwise root could be made to show a file only root may read, through
+// a link the user put in place of their manifest.
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+#include "registration/registry/manifest_files.h"
+#include "registration/root_policy/confined_walk.h"
+#include "registration/root_policy/file_facts.h"
+
+namespace tessark::registration {
+
+// Either the outcome, when the manifest is not to be read, or the file to read: `name` in
+// `walked.folder`, opened following links or not, and expected to be the file `expected` names
+// (it was looked at before it is opened, so no FIFO or device is ever opened; whoever opens it
+// looks again, in case it was swapped in between).
+struct ManifestReadingAsRoot {
+  std::optional<ManifestFile> outcome;
+  WalkedFolder walked;
+  std::string name;
+  Links links = Links::Refuse;
+  FileFacts expected;
+  std::optional<uid_t> folderOwner;  // who owns the folder the manifest is in, when it was reached
+};
+
+ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileFactsSource& files);
+
+}  // namespace tessark::registration

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -79,6 +80,43 @@ TEST(BrowserPlaces, FollowEachBrowsersOwnBase) {
   for (const Browser browser : kAllBrowsers) {
     EXPECT_EQ(browserNamed(commandName(browser)), browser);
     EXPECT_TRUE(manifestDirectory(browser, Scope::System, mac, user).starts_with("/Library/")) << displayName(browser);
+  }
+}
+
+// A row copied for a new browser and not fully changed would have two browsers claim one
+// install, or one name on the command line; a folder of the wrong kind would land manifests
+// relative to wherever the tool runs.
+TEST(BrowserCatalog, GivesEachBrowserNamesOfItsOwnAndFoldersOfTheRightKind) {
+  std::map<std::string_view, std::string_view> claimedBy;
+  const auto claim = [&](std::string_view name, const BrowserEntry& entry) {
+    if (name.empty()) return;
+    const std::string_view claimant = claimedBy.emplace(name, entry.displayName).first->second;
+    EXPECT_EQ(claimant, entry.displayName) << name << " is claimed by both";
+  };
+  for (const BrowserEntry& entry : kBrowserCatalog) {
+    for (std::string_view name : {entry.displayName, entry.commandName, entry.sandboxed.snap, entry.sandboxed.flatpak,
+                                  entry.macBundle}) {
+      claim(name, entry);
+    }
+    for (std::string_view program : entry.linuxPackage.programs) claim(program, entry);
+    for (std::string_view desktopFile : entry.linuxPackage.desktopFiles) claim(desktopFile, entry);
+    for (std::string_view fixed : entry.linuxPackage.fixedPrograms) {
+      claim(fixed, entry);
+      EXPECT_TRUE(fixed.empty() || fixed.starts_with('/')) << fixed;
+    }
+    for (const ManifestFolders& folders : {entry.linuxManifests, entry.macManifests}) {
+      EXPECT_TRUE(folders.system.starts_with('/')) << folders.system;
+      EXPECT_FALSE(folders.user.empty() || folders.user.starts_with('/')) << entry.displayName << ": " << folders.user;
+    }
+    EXPECT_FALSE(entry.linuxPackage.programs[0].empty() || entry.macBundle.empty()) << entry.displayName;
+  }
+}
+
+TEST(HostManifest, NamesOnlyOurTwoProgramsOurs) {
+  for (std::string_view name : {"TessarkNativeHost", "TessarkExtension"}) EXPECT_TRUE(isOurProgramName(name)) << name;
+  for (std::string_view name : {"", "tessarknativehost", "TessarkNativeHost.sh", "TessarkNativeHost ", "TessarkExtensio",
+                                "bin/TessarkNativeHost", "TessarkNativeHost/"}) {
+    EXPECT_FALSE(isOurProgramName(name)) << name;
   }
 }
 

@@ -30,8 +30,7 @@ std::string absolutePath(const std::string& path) {
 }
 
 bool namesOurProgram(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  return name == kNativeHostProgramName || name == kExtensionProgramName;
+  return isOurProgramName(std::filesystem::path(path).filename().string());
 }
 
 // The program the manifest will name: checked now, because a browser only says "not found".

@@ -17,7 +17,7 @@ namespace {
 std::string refusalAsOnlyHostPath(const std::string& value) {
   if (!value.starts_with('/')) return "needs an absolute path, as manifests name it: \"" + value + "\"";
   const std::string_view program = std::string_view(value).substr(value.rfind('/') + 1);
-  if (program != kNativeHostProgramName && program != kExtensionProgramName) {
+  if (!isOurProgramName(program)) {
     return "\"" + value + "\" is not a TessarkNativeHost or TessarkExtension, the only programs a manifest of ours names";
   }
   return {};

@@ -1,6 +1,5 @@
 #include "registration/doctor/installed_browsers.h"
 
-#include <array>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -9,10 +8,6 @@
 namespace tessark::registration {
 
 namespace {
-
-// The bundle names the vendors ship; Firefox ESR installs as Firefox.app too.
-constexpr std::array<std::string_view, 6> kBundles{"Google Chrome.app", "Chromium.app", "Microsoft Edge.app",
-                                                   "Brave Browser.app", "Vivaldi.app", "Firefox.app"};
 
 bool isDirectory(const std::string& path) {
   struct stat info {};
@@ -23,7 +18,7 @@ bool isDirectory(const std::string& path) {
 
 // Where a dragged-in application lands: /Applications, or ~/Applications for one user.
 std::optional<std::string> findInstalledBrowser(Browser browser, const BrowserSearch& search) {
-  const std::string_view bundle = kBundles[static_cast<std::size_t>(browser)];
+  const std::string_view bundle = catalogEntry(browser).macBundle;
   for (const std::string& folder : {search.systemRoot + "/Applications", joinPath(search.home, "Applications")}) {
     if (std::string path = joinPath(folder, bundle); isDirectory(path)) return path;
   }

@@ -1,22 +1,23 @@
 #pragma once
 
 // The browsers a native-messaging host can be registered with, and where each one looks for
-// host manifests.
+// host manifests, as the catalog (browser_catalog.h) has them.
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "registration/registry/browser_catalog.h"
+
 namespace tessark::registration {
 
-enum class Browser { Chrome, Chromium, Edge, Brave, Vivaldi, Firefox };
-
-inline constexpr std::array<Browser, 6> kAllBrowsers{Browser::Chrome, Browser::Chromium, Browser::Edge,
-                                                     Browser::Brave, Browser::Vivaldi, Browser::Firefox};
-
-// Manifests differ by family: Chromium's kind lists allowed_origins, Firefox's allowed_extensions.
-enum class BrowserFamily { Chromium, Firefox };
+// Every browser, in the catalog's order.
+inline constexpr std::array<Browser, kBrowserCatalog.size()> kAllBrowsers = [] {
+  std::array<Browser, kBrowserCatalog.size()> browsers{};
+  for (std::size_t index = 0; index < browsers.size(); ++index) browsers[index] = kBrowserCatalog[index].browser;
+  return browsers;
+}();
 
 enum class Scope { User, System };
 

@@ -14,6 +14,10 @@ std::string_view baseName(std::string_view path) {
 
 }  // namespace
 
+bool isOurProgramName(std::string_view name) {
+  return name == kNativeHostProgramName || name == kExtensionProgramName;
+}
+
 std::string manifestFileName(std::string_view hostName) { return std::string(hostName) + ".json"; }
 
 std::vector<std::string> extensionIdsFor(BrowserFamily family, const HostRegistration& registration) {
@@ -46,9 +50,7 @@ std::optional<std::string> manifestText(const JsonObject& manifest) {
 
 bool isOurManifest(const JsonObject& manifest, std::string_view hostName) {
   const std::string_view path = textMember(manifest, "path");
-  const std::string_view program = baseName(path);
-  return textMember(manifest, "name") == hostName && path.starts_with('/') &&
-         (program == kNativeHostProgramName || program == kExtensionProgramName);
+  return textMember(manifest, "name") == hostName && path.starts_with('/') && isOurProgramName(baseName(path));
 }
 
 std::string_view textMember(const JsonObject& object, std::string_view key) {

@@ -20,6 +20,10 @@ inline constexpr char kHostDescription[] = "Tessark: hands pages to the Tessark 
 inline constexpr char kNativeHostProgramName[] = "TessarkNativeHost";
 inline constexpr char kExtensionProgramName[] = "TessarkExtension";
 
+// Whether `name`, a file name without its folder, is one of those programs. Every such check in
+// the tool asks here, so that what register writes, unregister removes and root runs agree.
+bool isOurProgramName(std::string_view name);
+
 struct HostRegistration {
   std::string hostName = kHostName;
   std::string hostPath;                   // absolute

@@ -87,7 +87,7 @@ RootOnlyProgram rootOnlyProgram(const std::string& program, const FileFactsSourc
   RootOnlyProgram checked = rootOnlyFile(program, files);
   if (checked.path.empty()) return checked;
   const std::string name = checked.path.substr(checked.path.rfind('/') + 1);
-  if (name != kNativeHostProgramName && name != kExtensionProgramName) {
+  if (!isOurProgramName(name)) {
     const std::string leadsTo = checked.path == program ? "" : " (it leads to " + checked.path + ")";
     return {{}, program + leadsTo + " is not TessarkNativeHost or TessarkExtension"};
   }

@@ -48,9 +48,9 @@ JsonObject SafariWebExtensionHandler::replyTo(const JsonValue& message) const {
   if (action == nullptr) return reply;
 
   if (action->view() == "capture") {
-    if (std::optional<std::string> failure = handleCapture(*request)) {
+    if (std::optional<Error> error = handleCapture(*request)) {
       reply.set("ok", false);
-      reply.set("error", std::move(*failure));
+      reply.set("error", std::move(error->text));
     }
   } else if (action->view() == "getViewports") {
     if (std::optional<JsonArray> viewports = readViewportsSnapshot()) reply.set("viewports", std::move(*viewports));
@@ -60,15 +60,15 @@ JsonObject SafariWebExtensionHandler::replyTo(const JsonValue& message) const {
   return reply;
 }
 
-std::optional<std::string> SafariWebExtensionHandler::handleCapture(const JsonObject& request) const {
+std::optional<Error> SafariWebExtensionHandler::handleCapture(const JsonObject& request) const {
   CaptureEnvironment capture;
   capture.staging = StagingLocation{extensionTemporaryDirectory(), kExtensionStagingDirectoryName};
   capture.reportStagingFailure = [this](std::string_view description) { reportStagingFailure(description); };
   capture.opener = environment_.opener;
   capture.clock = environment_.clock;
   // The extension's capture is silent apart from a failed staging write, so no `log` here.
-  std::optional<std::string> failure = tessark::handleCapture(request, capture);
-  if (failure && isOpenFailure(*failure)) return failure;
+  std::optional<CaptureFailure> failure = tessark::handleCapture(request, capture);
+  if (failure && failure->kind == CaptureFailure::Kind::OpenFailed) return Error{std::move(failure->text)};
   return std::nullopt;
 }
 

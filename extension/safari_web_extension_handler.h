@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "common/json_value.h"
 #include "platform/extension_context.h"
 #include "platform/monotonic_clock.h"
@@ -45,8 +46,8 @@ public:
 
 private:
   JsonObject replyTo(const JsonValue& message) const;
-  // The failure text of an open that failed; nothing otherwise, a refused request included.
-  std::optional<std::string> handleCapture(const JsonObject& request) const;
+  // The error of an open that failed; nothing otherwise, a refused request included.
+  std::optional<Error> handleCapture(const JsonObject& request) const;
   std::optional<JsonArray> readViewportsSnapshot() const;
   void reportStagingFailure(std::string_view description) const;
   void logError(std::string_view text) const;

@@ -43,11 +43,11 @@ std::string_view echoableAction(std::string_view action) {
 }
 
 JsonObject answerCapture(const JsonObject& request, const HostEnvironment& environment) {
-  std::optional<std::string> error = handleCapture(request, environment.capture);
+  std::optional<CaptureFailure> error = handleCapture(request, environment.capture);
   if (!error) return success();
   // The line goes out before the reply, so the log already explains a failure the browser sees.
-  if (environment.log) environment.log("capture FAILED: " + *error);
-  return failure(std::move(*error));
+  if (environment.log) environment.log("capture FAILED: " + error->text);
+  return failure(std::move(error->text));
 }
 
 JsonObject answerGetViewports(const HostEnvironment& environment) {

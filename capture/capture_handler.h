@@ -36,9 +36,8 @@ inline constexpr std::size_t kMaxOpenFailureReasonBytes = 512;
 // Stands where a reason named the capture URL or the page address.
 inline constexpr char kUrlStandIn[] = "<the URL>";
 
-// Why a capture was not handed off. The host replies with every one; the extension only with an
-// open that failed, since the other kinds are the sender's own request and its page went nowhere
-// either way.
+// Why a capture was not handed off. The host replies with every one; the extension with an open
+// that failed alone, and acknowledges a request it could not take as it does any other message.
 struct CaptureFailure {
   enum class Kind {
     NoPageUrl,     // the request names no page: the text is kNoPageUrlError

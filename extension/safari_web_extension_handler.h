@@ -34,7 +34,8 @@ struct HandlerEnvironment {
 // usable snapshot. "capture" hands the page off and is acknowledged, unless the platform said
 // within the wait that it could not open the capture URL: then the reply is {"ok": false,
 // "error": "couldn't open the capture URL: <reason>"}, as the host's, since the page went nowhere
-// and the sender should say so. Any other action text is logged as unknown and acknowledged.
+// and the sender should say so. Any other action text is logged as unknown and acknowledged
+// (UnknownActionPolicy::Acknowledge).
 class SafariWebExtensionHandler final : public ExtensionRequestHandling {
 public:
   SafariWebExtensionHandler() = default;

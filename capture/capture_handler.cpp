@@ -164,8 +164,6 @@ std::string withWholeAddressesReplaced(std::string_view text, std::initializer_l
 
 }  // namespace
 
-bool isOpenFailure(std::string_view failure) { return failure.starts_with(kOpenFailedLogPrefix); }
-
 std::string reportableOpenFailure(std::string reason, std::string_view captureUrl, std::string_view pageAddress) {
   // The capture URL first, so that where both start at one place the whole of it goes.
   reason = withWholeAddressesReplaced(reason, {captureUrl, pageAddress});
@@ -190,19 +188,20 @@ std::string reportableOpenFailure(std::string reason, std::string_view captureUr
 namespace {
 
 // An open that failed leaves nothing behind: the page staged for it would never be read.
-std::string failedOpen(const CaptureEnvironment& environment, const CaptureFields& fields, const std::string& captureUrl,
-                       const std::string& reason) {
-  const std::string failure = kOpenFailedLogPrefix + reportableOpenFailure(reason, captureUrl, fields.url);
-  logLine(environment, failure);
+CaptureFailure failedOpen(const CaptureEnvironment& environment, const CaptureFields& fields,
+                          const std::string& captureUrl, const std::string& reason) {
+  CaptureFailure failure{CaptureFailure::Kind::OpenFailed,
+                         kOpenFailedLogPrefix + reportableOpenFailure(reason, captureUrl, fields.url)};
+  logLine(environment, failure.text);
   if (fields.htmlFile) removeStagedFile(*fields.htmlFile);
   return failure;
 }
 
 }  // namespace
 
-std::optional<std::string> handleCapture(const JsonObject& request, const CaptureEnvironment& environment) {
+std::optional<CaptureFailure> handleCapture(const JsonObject& request, const CaptureEnvironment& environment) {
   const JsonString* url = textAt(request, "url");
-  if (url == nullptr || url->view().empty()) return std::string(kNoPageUrlError);
+  if (url == nullptr || url->view().empty()) return CaptureFailure{CaptureFailure::Kind::NoPageUrl, kNoPageUrlError};
   UrlOpener& opener = environment.opener != nullptr ? *environment.opener : systemUrlOpener();
   opener.prepare();  // an open follows: its set-up can overlap the staging
 
@@ -215,7 +214,7 @@ std::optional<std::string> handleCapture(const JsonObject& request, const Captur
   }
 
   const std::optional<std::string> captureUrl = buildCaptureURL(fields);
-  if (!captureUrl) return std::string(kCannotBuildUrlError);
+  if (!captureUrl) return CaptureFailure{CaptureFailure::Kind::NoCaptureUrl, kCannotBuildUrlError};
 
   // The URL is ASCII, so 120 characters are 120 bytes; long titles and preset lists stay out.
   logLine(environment, "handing off " + captureUrl->substr(0, kHandOffLogUrlLimit));

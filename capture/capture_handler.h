@@ -29,25 +29,32 @@ inline constexpr char kStagingFallbackLogLine[] =
     "couldn't stage the serialized DOM; falling back to a cold load of the URL";
 inline constexpr std::size_t kHandOffLogUrlLimit = 120;
 // Followed by the opener's reason, which never holds the URL itself. Both the log line and the
-// failure text the host replies with start this way.
+// text of an OpenFailed capture start this way.
 inline constexpr char kOpenFailedLogPrefix[] = "couldn't open the capture URL: ";
 // The longest opener reason passed on, in bytes: a line's worth, and far below the reply limit.
 inline constexpr std::size_t kMaxOpenFailureReasonBytes = 512;
 // Stands where a reason named the capture URL or the page address.
 inline constexpr char kUrlStandIn[] = "<the URL>";
 
-// Stages the request's "html", composes the capture URL and opens it without activation.
-// Returns nothing when the capture was handed off, else the failure text the host reports. An
-// open that the platform reports as failed within the wait fails the capture with
-// kOpenFailedLogPrefix and the reason (no address in it, valid UTF-8, at most
-// kMaxOpenFailureReasonBytes), and the page staged for it is removed, since no application will
-// read it. An open still pending at the deadline is no failure: the application may still come,
-// so its page stays.
-std::optional<std::string> handleCapture(const JsonObject& request, const CaptureEnvironment& environment);
+// Why a capture was not handed off. The host replies with every one; the extension with an open
+// that failed alone, and acknowledges a request it could not take as it does any other message.
+struct CaptureFailure {
+  enum class Kind {
+    NoPageUrl,     // the request names no page: the text is kNoPageUrlError
+    NoCaptureUrl,  // no capture URL could be composed: kCannotBuildUrlError
+    OpenFailed,    // the platform could not open the capture URL: kOpenFailedLogPrefix, reason
+  };
+  Kind kind;
+  std::string text;  // as replied and logged
+};
 
-// Whether a failure text handleCapture returned says the platform could not open the capture URL
-// (rather than that the request had nothing to capture).
-bool isOpenFailure(std::string_view failure);
+// Stages the request's "html", composes the capture URL and opens it without activation.
+// Absent when the capture was handed off. An open that the platform reports as failed within the
+// wait fails the capture as OpenFailed, its text kOpenFailedLogPrefix and the reason (no address
+// in it, valid UTF-8, at most kMaxOpenFailureReasonBytes), and the page staged for it is
+// removed, since no application will read it. An open still pending at the deadline is no
+// failure: the application may still come, so its page stays.
+std::optional<CaptureFailure> handleCapture(const JsonObject& request, const CaptureEnvironment& environment);
 
 // The opener's reason as it may be logged and replied: `captureUrl` and `pageAddress` replaced
 // by kUrlStandIn wherever they stand whole (neither inside a word nor as the start or end of a

@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "capture/action_dispatch.h"
 #include "capture/capture_handler.h"
 #include "capture/viewports_snapshot.h"
 #include "common/file_paths.h"
@@ -40,35 +41,26 @@ void SafariWebExtensionHandler::beginRequest(ExtensionContext& context) {
 }
 
 JsonObject SafariWebExtensionHandler::replyTo(const JsonValue& message) const {
-  JsonObject reply;
-  reply.set("ok", true);
+  ActionHandlers handlers;
+  handlers.capture = [this](const JsonObject& request) { return handleCapture(request); };
+  handlers.viewports = [this] { return readViewportsSnapshot(); };
+  handlers.noteUnknown = [this](std::string_view action) {
+    logError(std::string(kUnknownActionLogPrefix).append(action));
+  };
+  // A message that is no object names no action, and is acknowledged as one without.
   const JsonObject* request = message.object();
-  const JsonValue* actionValue = request != nullptr ? request->find("action") : nullptr;
-  const JsonString* action = actionValue != nullptr ? actionValue->string() : nullptr;
-  if (action == nullptr) return reply;
-
-  if (action->view() == "capture") {
-    if (std::optional<std::string> failure = handleCapture(*request)) {
-      reply.set("ok", false);
-      reply.set("error", std::move(*failure));
-    }
-  } else if (action->view() == "getViewports") {
-    if (std::optional<JsonArray> viewports = readViewportsSnapshot()) reply.set("viewports", std::move(*viewports));
-  } else {
-    logError(std::string(kUnknownActionLogPrefix).append(action->view()));
-  }
-  return reply;
+  return answerAction(request != nullptr ? *request : JsonObject(), handlers, UnknownActionPolicy::Acknowledge);
 }
 
-std::optional<std::string> SafariWebExtensionHandler::handleCapture(const JsonObject& request) const {
+std::optional<Error> SafariWebExtensionHandler::handleCapture(const JsonObject& request) const {
   CaptureEnvironment capture;
   capture.staging = StagingLocation{extensionTemporaryDirectory(), kExtensionStagingDirectoryName};
   capture.reportStagingFailure = [this](std::string_view description) { reportStagingFailure(description); };
   capture.opener = environment_.opener;
   capture.clock = environment_.clock;
   // The extension's capture is silent apart from a failed staging write, so no `log` here.
-  std::optional<std::string> failure = tessark::handleCapture(request, capture);
-  if (failure && isOpenFailure(*failure)) return failure;
+  std::optional<CaptureFailure> failure = tessark::handleCapture(request, capture);
+  if (failure && failure->kind == CaptureFailure::Kind::OpenFailed) return Error{std::move(failure->text)};
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "common/json_value.h"
 #include "platform/extension_context.h"
 #include "platform/monotonic_clock.h"
@@ -33,7 +34,8 @@ struct HandlerEnvironment {
 // usable snapshot. "capture" hands the page off and is acknowledged, unless the platform said
 // within the wait that it could not open the capture URL: then the reply is {"ok": false,
 // "error": "couldn't open the capture URL: <reason>"}, as the host's, since the page went nowhere
-// and the sender should say so. Any other action text is logged as unknown and acknowledged.
+// and the sender should say so. Any other action text is logged as unknown and acknowledged
+// (UnknownActionPolicy::Acknowledge).
 class SafariWebExtensionHandler final : public ExtensionRequestHandling {
 public:
   SafariWebExtensionHandler() = default;
@@ -45,8 +47,8 @@ public:
 
 private:
   JsonObject replyTo(const JsonValue& message) const;
-  // The failure text of an open that failed; nothing otherwise, a refused request included.
-  std::optional<std::string> handleCapture(const JsonObject& request) const;
+  // The error of an open that failed; nothing otherwise, a refused request included.
+  std::optional<Error> handleCapture(const JsonObject& request) const;
   std::optional<JsonArray> readViewportsSnapshot() const;
   void reportStagingFailure(std::string_view description) const;
   void logError(std::string_view text) const;

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       const auto* error = answer.find("error");
       if (!(*answer.find("ok") == tessark::JsonValue(false)) || answer.size() != 2 || error == nullptr ||
-          error->string() == nullptr || !tessark::isOpenFailure(error->string()->view())) {
+          error->string() == nullptr || !error->string()->view().starts_with(tessark::kOpenFailedLogPrefix)) {
         std::abort();
       }
     }

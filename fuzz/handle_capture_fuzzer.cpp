@@ -109,14 +109,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto* url = textAt(request, "url");
   if (url == nullptr || url->view().empty()) {
-    if (error != std::string("no page URL in the request") || !opener.urls.empty() || !logLines.empty()) std::abort();
+    if (!error || error->kind != tessark::CaptureFailure::Kind::NoPageUrl || error->text != "no page URL in the request" ||
+        !opener.urls.empty() || !logLines.empty()) {
+      std::abort();
+    }
     return 0;
   }
   if (opener.urls.size() != 1) std::abort();
   const std::string& captureUrl = opener.urls.front();
   if (openFails) {
-    if (!error || !tessark::isOpenFailure(*error)) std::abort();
-    const std::string_view reason = std::string_view(*error).substr(std::strlen(tessark::kOpenFailedLogPrefix));
+    if (!error || error->kind != tessark::CaptureFailure::Kind::OpenFailed ||
+        !error->text.starts_with(tessark::kOpenFailedLogPrefix)) {
+      std::abort();
+    }
+    const std::string_view reason = std::string_view(error->text).substr(std::strlen(tessark::kOpenFailedLogPrefix));
     if (reason.size() > tessark::kMaxOpenFailureReasonBytes) std::abort();
     if (!simdjson::validate_utf8(reason.data(), reason.size())) std::abort();
     for (char c : reason) {
@@ -130,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool plainPage = page.size() >= 16 && page.find_first_of("<> ") == std::string_view::npos &&
                            std::all_of(page.begin(), page.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     if (plainPage && reason.find(" " + std::string(page) + " ") != std::string_view::npos) std::abort();
-    if (logLines.size() < 2 || logLines.back() != *error) std::abort();
+    if (logLines.size() < 2 || logLines.back() != error->text) std::abort();
     if (logLines[logLines.size() - 2] != "handing off " + captureUrl.substr(0, 120)) std::abort();
     std::error_code ignored;
     if (!std::filesystem::is_empty(tessark::fuzz::scratchDirectory() + "/tessark-chrome", ignored) && !ignored) {

@@ -1,8 +1,10 @@
 #include "host/native_host.h"
 
 #include <new>
+#include <utility>
 #include <unistd.h>
 
+#include "capture/action_dispatch.h"
 #include "capture/viewports_snapshot.h"
 #include "common/native_messaging_frame.h"
 #include "host/framing.h"
@@ -14,48 +16,13 @@ namespace tessark::host {
 
 namespace {
 
-JsonObject failure(std::string error) {
-  JsonObject reply;
-  reply.set("ok", false);
-  reply.set("error", std::move(error));
-  return reply;
-}
-
-JsonObject success() {
-  JsonObject reply;
-  reply.set("ok", true);
-  return reply;
-}
-
-std::string_view actionOf(const JsonObject& request) {
-  const JsonValue* action = request.find("action");
-  const JsonString* text = action != nullptr ? action->string() : nullptr;
-  return text != nullptr ? text->view() : std::string_view();
-}
-
-// The action name comes from the request, up to 64 MiB of it, and the reply must stay under the
-// 1 MiB browsers accept. The name is cut on a character boundary: the reply must stay UTF-8.
-std::string_view echoableAction(std::string_view action) {
-  if (action.size() <= kMaxEchoedActionBytes) return action;
-  std::size_t cut = kMaxEchoedActionBytes;
-  while (cut > 0 && (static_cast<unsigned char>(action[cut]) & 0xC0) == 0x80) --cut;  // inside a character
-  return action.substr(0, cut);
-}
-
-JsonObject answerCapture(const JsonObject& request, const HostEnvironment& environment) {
-  std::optional<std::string> error = handleCapture(request, environment.capture);
-  if (!error) return success();
-  // The line goes out before the reply, so the log already explains a failure the browser sees.
-  if (environment.log) environment.log("capture FAILED: " + *error);
-  return failure(std::move(*error));
-}
-
-JsonObject answerGetViewports(const HostEnvironment& environment) {
-  JsonObject reply = success();
-  if (std::optional<JsonArray> viewports = readViewportsSnapshot(environment.viewportsSnapshotPath)) {
-    reply.set("viewports", std::move(*viewports));
-  }
-  return reply;
+// Every failure is replied; the line goes out first, so the log already explains a failure the
+// browser sees.
+std::optional<Error> captureError(const JsonObject& request, const HostEnvironment& environment) {
+  std::optional<CaptureFailure> failure = handleCapture(request, environment.capture);
+  if (!failure) return std::nullopt;
+  if (environment.log) environment.log("capture FAILED: " + failure->text);
+  return Error{std::move(failure->text)};
 }
 
 }  // namespace
@@ -70,11 +37,12 @@ HostEnvironment defaultHostEnvironment() {
 }
 
 HostReply answerRequest(const std::optional<JsonObject>& request, const HostEnvironment& environment) {
-  if (!request) return HostReply{failure("malformed request"), 1};
-  const std::string_view action = actionOf(*request);
-  if (action == "capture") return HostReply{answerCapture(*request, environment), 0};
-  if (action == "getViewports") return HostReply{answerGetViewports(environment), 0};
-  return HostReply{failure("unknown action: " + std::string(echoableAction(action))), 0};
+  if (!request) return HostReply{failureReply("malformed request"), 1};
+  ActionHandlers handlers;
+  handlers.capture = [&environment](const JsonObject& capture) { return captureError(capture, environment); };
+  handlers.viewports = [&environment] { return readViewportsSnapshot(environment.viewportsSnapshotPath); };
+  // A caller that named an action we lack should learn so rather than believe it done.
+  return HostReply{answerAction(*request, handlers, UnknownActionPolicy::Refuse), 0};
 }
 
 int runNativeHost() {

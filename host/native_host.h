@@ -12,9 +12,6 @@ namespace tessark::host {
 
 inline constexpr char kHostStagingDirectoryName[] = "tessark-chrome";
 
-// An unknown action is echoed in its error reply up to this many bytes of its name.
-inline constexpr std::size_t kMaxEchoedActionBytes = 1024;
-
 // The reply when memory ran out, written as it stands.
 inline constexpr char kOutOfMemoryReply[] = R"({"ok":false,"error":"out of memory"})";
 
@@ -32,8 +29,8 @@ struct HostEnvironment {
 
 HostEnvironment defaultHostEnvironment();
 
-// Runs the action a request names and says what to answer. `request` is absent when none could
-// be read.
+// Runs the action a request names and says what to answer, refusing an unknown one with its
+// name (see UnknownActionPolicy::Refuse). `request` is absent when none could be read.
 HostReply answerRequest(const std::optional<JsonObject>& request, const HostEnvironment& environment);
 
 // One run of the native-messaging host: reads the request from standard input, answers it on

@@ -34,10 +34,14 @@ protected:
     environment_.opener = &opener_;
   }
 
+  // The failure's text; its kind is kept in lastKind_.
   std::optional<std::string> capture(const std::string& requestText) {
     auto request = parseJson(requestText);
     EXPECT_TRUE(request && request->isObject()) << requestText;
-    return handleCapture(*request->object(), environment_);
+    std::optional<CaptureFailure> failure = handleCapture(*request->object(), environment_);
+    lastKind_ = failure ? std::optional(failure->kind) : std::nullopt;
+    if (!failure) return std::nullopt;
+    return failure->text;
   }
 
   std::string stagingDirectory() const { return dir_.file("tessark-chrome"); }
@@ -55,6 +59,7 @@ protected:
   RecordingOpener opener_;
   CaptureEnvironment environment_;
   std::vector<std::string> logLines_;
+  std::optional<CaptureFailure::Kind> lastKind_;
 };
 
 TEST_F(HandleCapture, RefusesARequestWithoutAPageUrl) {
@@ -62,6 +67,7 @@ TEST_F(HandleCapture, RefusesARequestWithoutAPageUrl) {
                               R"({"url":["https://a"]})"}) {
     SCOPED_TRACE(request);
     EXPECT_EQ(capture(request), "no page URL in the request");
+    EXPECT_EQ(lastKind_, CaptureFailure::Kind::NoPageUrl);
   }
   EXPECT_TRUE(opener_.urls.empty());
   EXPECT_TRUE(logLines_.empty());
@@ -177,6 +183,7 @@ TEST_F(HandleCapture, AnOpenThatFailsFailsTheCaptureAndRemovesItsStagedPage) {
   opener_.failure = "no application handles tessark: URLs";
   const std::optional<std::string> plain = capture(R"({"url":")" + page + R"(","html":"<p>page</p>"})");
   EXPECT_EQ(plain, "couldn't open the capture URL: no application handles tessark: URLs");
+  EXPECT_EQ(lastKind_, CaptureFailure::Kind::OpenFailed);
   EXPECT_TRUE(stagedFiles().empty());
   EXPECT_EQ(logLines_.back(), *plain);
 

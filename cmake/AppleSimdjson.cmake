@@ -19,11 +19,13 @@ find_program(TESSARK_LIPO lipo)
 # checks. Taken out here; simdjson's header still turns them on where NDEBUG is not defined and
 # nothing is optimised, as in a Debug build.
 function(tessark_simdjson_without_development_checks target)
-  foreach(property IN ITEMS COMPILE_DEFINITIONS INTERFACE_COMPILE_DEFINITIONS)
-    get_target_property(imported ${target} IMPORTED)
-    if(imported AND property STREQUAL "COMPILE_DEFINITIONS")
-      continue()
-    endif()
+  # A target built here has its own definitions too; an imported one was compiled already.
+  get_target_property(imported ${target} IMPORTED)
+  set(properties INTERFACE_COMPILE_DEFINITIONS)
+  if(NOT imported)
+    list(APPEND properties COMPILE_DEFINITIONS)
+  endif()
+  foreach(property IN LISTS properties)
     get_target_property(definitions ${target} ${property})
     if(definitions)
       list(FILTER definitions EXCLUDE REGEX "^SIMDJSON_DEVELOPMENT_CHECKS(=.*)?$")

@@ -90,7 +90,7 @@ private:
 // ".0" to each such literal (outside strings) makes it a floating literal of the same value.
 // Only runs after a number error, so the common path never pays for the copy.
 //
-// simdjson 3 reports such a literal as NUMBER_ERROR; 4.5 and later as BIGINT_ERROR, except a
+// simdjson 3 reports such a literal as NUMBER_ERROR; simdjson 4 as BIGINT_ERROR, except a
 // 20-digit one above 2^64, still NUMBER_ERROR. The code is named only where it exists, so that
 // both versions read a big integer alike.
 template <typename ErrorCode>

@@ -8,6 +8,7 @@ for the app extension's code); added are -Werror, as the macOS workflow builds, 
   apple_target_compile.py <compile_commands.json> --configure SOURCE --cmake CMAKE --generator G
                           --define NAME=VALUE...
       configures SOURCE for macOS into the folder of <compile_commands.json>, afresh.
+      With --expect-failure TEXT, succeeds only when that configure fails saying TEXT.
   apple_target_compile.py <compile_commands.json> [--jobs N]
       checks every file and reports each one.
   apple_target_compile.py <compile_commands.json> --control FILE --like NAME --expect TEXT
@@ -108,6 +109,12 @@ def configure(arguments):
     result = subprocess.run(command, capture_output=True, text=True)
     print(result.stdout)
     print(result.stderr, file=sys.stderr)
+    if arguments.expect_failure:
+        # CMake wraps its messages' lines, so the text is looked for with its spaces evened out.
+        said = " ".join(result.stderr.split())
+        refused = result.returncode != 0 and " ".join(arguments.expect_failure.split()) in said
+        print("configure failed as it must" if refused else f"expected configure to fail with {arguments.expect_failure!r}")
+        return 0 if refused else 1
     if result.returncode != 0 or not os.path.exists(arguments.compile_commands):
         print("configuring the project for macOS failed", file=sys.stderr)
         return 1
@@ -128,6 +135,7 @@ def main():
     parser.add_argument("--cmake")
     parser.add_argument("--generator")
     parser.add_argument("--define", action="append", default=[])
+    parser.add_argument("--expect-failure")
     arguments = parser.parse_args()
     if arguments.configure:
         return configure(arguments)

@@ -5,7 +5,9 @@ runtime, the extension bundle with the entitlements generated for the group, and
 extension's files are copied into the bundle before it is signed, since files added afterwards
 would break the seal. Nothing is built or signed here; this reads what a Mac's build would run.
 
-Usage: check_build_rules.py <macOS build folder> <web extension folder> <app group>
+With a provisioning profile named, it must be copied into the bundle before it is signed too.
+
+Usage: check_build_rules.py <macOS build folder> <web extension folder> <app group> [profile]
 """
 import os
 import sys
@@ -26,6 +28,7 @@ def commands_of(build):
 
 def main():
     build, web_extension, group = sys.argv[1:4]
+    profile = sys.argv[4] if len(sys.argv) > 4 else None
     bundle = os.path.join(build, "extension", "TessarkExtension.appex")
     entitlements = os.path.join(build, "extension", "TessarkExtension.entitlements")
     signed = {
@@ -50,10 +53,13 @@ def main():
         if given != wanted_entitlements:
             problems.append(f"{path} is signed with entitlements {given}, expected {wanted_entitlements}")
         if path == bundle:
-            copy = f"copy_directory {web_extension} {bundle}/Contents/Resources"
-            copies = [at for at, earlier in enumerate(per_file[file]) if earlier.endswith(copy)]
-            if not copies or copies[0] > index:
-                problems.append(f"the web extension is not copied into {bundle} before it is signed")
+            contents = {"the web extension": f"copy_directory {web_extension} {bundle}/Contents/Resources"}
+            if profile:
+                contents["the provisioning profile"] = f"copy {profile} {bundle}/Contents/embedded.provisionprofile"
+            for what, copy in contents.items():
+                copies = [at for at, earlier in enumerate(per_file[file]) if earlier.endswith(copy)]
+                if not copies or copies[0] > index:
+                    problems.append(f"{what} is not copied into {bundle} before it is signed")
     with open(entitlements) as file:
         if f"<string>{group}</string>" not in file.read():
             problems.append(f"{entitlements} does not name the app group {group}")

@@ -3,7 +3,8 @@
 reached one of the three ways cmake/AppleSimdjson.cmake takes, and reads what a Mac's build would
 run: the programs link simdjson's static archive, the one that way provides; no file is compiled
 with simdjson's development checks, which simdjson 4 adds to its targets' definitions; and our
-files reach simdjson's headers as system headers, so its warnings don't fail our -Werror build.
+files reach simdjson's headers as system headers, so its warnings don't fail our -Werror build:
+those that include it are compiled for both Apple architectures, as apple_target_compile.py does.
 
   check_simdjson_linking.py WAY --simdjson-source DIR --work DIR --cmake CMAKE --generator G
                             --define NAME=VALUE...
@@ -34,6 +35,12 @@ def run(command):
 def install(arguments, prefix, shared):
     run([arguments.cmake, f"-DSOURCE={arguments.simdjson_source}", f"-DPREFIX={prefix}",
          f"-DSHARED={'ON' if shared else 'OFF'}", "-P", os.path.join(HERE, "install_simdjson.cmake")])
+
+
+def is_ours(file, build):
+    """Whether a compiled file is one of this project's sources (not simdjson's, not generated)."""
+    file = os.path.realpath(file)
+    return file.startswith(SOURCE_ROOT + os.sep) and not file.startswith(os.path.realpath(build) + os.sep)
 
 
 def link_files(build):
@@ -84,17 +91,35 @@ def main():
         checks = [word for word in words if re.fullmatch(r"-DSIMDJSON_DEVELOPMENT_CHECKS(=.*)?", word)]
         if any(word != "-DSIMDJSON_DEVELOPMENT_CHECKS=0" for word in checks):
             problems.append(f"{entry['file']} is compiled with simdjson's development checks")
-        file = os.path.realpath(entry["file"])
-        ours = file.startswith(SOURCE_ROOT + os.sep) and not file.startswith(os.path.realpath(build) + os.sep)
+        ours = is_ours(entry["file"], build)
         included = [words[index + 1] if word == "-I" else word[2:]
                     for index, word in enumerate(words) if word.startswith("-I")]
         if ours and include in included:
             problems.append(f"{entry['file']} reaches simdjson's headers with -I, not as system headers")
+    # simdjson 4's headers are not clean under our warnings: our files that include them must
+    # still compile for every Apple architecture with -Werror (and simdjson 4's new element type).
+    sys.path.insert(0, HERE)
+    import apple_target_compile
+    compiles = 0
+    for entry in entries:
+        if not is_ours(entry["file"], build):
+            continue
+        with open(entry["file"], errors="replace") as source:
+            if "<simdjson.h>" not in source.read():
+                continue
+        for label, argv in apple_target_compile.syntax_check_commands(entry):
+            compiles += 1
+            result = subprocess.run(argv, cwd=entry["directory"], capture_output=True, text=True)
+            if result.returncode != 0:
+                problems.append(f"{entry['file']} ({label}) does not compile against simdjson 4:\n{result.stderr}")
+    if not compiles:
+        problems.append("none of our files including simdjson.h was compiled")
     for problem in problems:
         print(problem)
     if not problems:
-        print(f"{arguments.way}: {len(entries)} files compiled without simdjson's development checks, "
-              f"simdjson's headers as system headers, the programs linked with {archive}")
+        print(f"{arguments.way}: {len(entries)} compile commands without simdjson's development checks, "
+              f"simdjson's headers as system headers, the programs linked with {archive}; "
+              f"{compiles} Apple-target compiles of our files that include simdjson passed")
     return 1 if problems else 0
 
 

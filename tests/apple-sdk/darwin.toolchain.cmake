@@ -26,7 +26,7 @@ endforeach()
 # C library comes after them and after clang's own headers, through the sysroot.
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc++ -isystem ${TESSARK_APPLE_SDK_LIBCXX}")
 set(CMAKE_OBJCXX_FLAGS_INIT "-nostdinc++ -isystem ${TESSARK_APPLE_SDK_LIBCXX}")
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)  # nothing can be linked for Apple here
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)  # compiler checks only compile, the link's too
 
 # Only our stand-ins for the packages a Mac would have, never the Linux machine's own.
 set(CMAKE_FIND_ROOT_PATH ${CMAKE_CURRENT_LIST_DIR}/packages)
@@ -35,5 +35,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_PREFIX_PATH /)
-# Apple's binary tools are never run here: nothing is linked.
+# Apple's install_name_tool is never run here: nothing is installed.
 set(CMAKE_INSTALL_NAME_TOOL /bin/true)

@@ -13,7 +13,9 @@
 #                   itself comes from tests/browser's lock file)
 #   --with-objc   also what checking the macOS layer needs (TESSARK_OBJC_CHECKS): clang, GNUstep's
 #                 Foundation with GCC's Objective-C runtime headers, Python for the plist check,
-#                 and libc++'s headers for the Apple-target compile (tests/apple-sdk)
+#                 and for the Apple-target compile and link (tests/apple-sdk) clang 16 with
+#                 libc++ 16 (simdjson 4 needs it; it replaces Debian's libc++ 14, the two conflict),
+#                 ld64.lld and LLVM's Mach-O tools (llvm-lipo, llvm-otool, llvm-nm, llvm-objdump)
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config libsimdjson-dev libglib2.0-dev libcli11-dev help2man)
@@ -23,7 +25,10 @@ for option in "$@"; do
     --with-fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --with-bench) packages+=(hyperfine time) ;;
     --with-package) packages+=(dpkg-dev lintian devscripts) ;;
-    --with-objc) packages+=(clang libgnustep-base-dev gnustep-make libobjc-12-dev python3 libc++-dev libc++abi-dev) ;;
+    --with-objc)
+      packages+=(clang libgnustep-base-dev gnustep-make libobjc-12-dev python3
+                 clang-16 libc++-16-dev libc++abi-16-dev lld-16 llvm-16)
+      ;;
     --with-browser)
       packages+=(chromium firefox-esr zip)
       # Node.js may come from elsewhere than Debian (with npm inside it): only add what's absent.

@@ -140,7 +140,12 @@ def main():
     if arguments.configure:
         return configure(arguments)
     with open(arguments.compile_commands) as file:
-        entries = json.load(file)
+        # Our own files only: simdjson's source, built beside them as on a Mac, and what its
+        # build generates are not held to our warnings.
+        build = os.path.dirname(os.path.abspath(arguments.compile_commands))
+        entries = [entry for entry in json.load(file)
+                   if os.path.abspath(entry["file"]).startswith(SOURCE_ROOT + os.sep)
+                   and not os.path.abspath(entry["file"]).startswith(build + os.sep)]
     if not any(entry["file"].endswith(".mm") for entry in entries):
         raise SystemExit("no Objective-C++ among the compile commands: the Apple configuration is wrong")
     if arguments.control:

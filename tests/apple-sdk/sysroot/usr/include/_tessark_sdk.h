@@ -20,6 +20,16 @@
 #define __TESSARK_END_DECLS
 #endif
 
+// Apple's headers bind some calls to other symbols than their names, as the C library exports
+// them: on x86_64 the stat and directory calls with 64-bit inodes are the $INODE64 forms (arm64
+// has only those, under the plain names), and realpath is its $DARWIN_EXTSN form on both.
+#if defined(__x86_64__)
+#define __TESSARK_INODE64(name) __asm("_" #name "$INODE64")
+#else
+#define __TESSARK_INODE64(name)
+#endif
+#define __TESSARK_EXTSN(name) __asm("_" #name "$DARWIN_EXTSN")
+
 #ifndef __TESSARK_SDK_TYPES
 #define __TESSARK_SDK_TYPES
 typedef signed char __int8_t;
@@ -52,9 +62,14 @@ typedef unsigned long long rlim_t;
 typedef int clockid_t;
 typedef struct __tessark_locale* locale_t;
 typedef int wint_t;
-typedef struct {
-  char __state[128];
-} mbstate_t;
+// Darwin's mbstate_t is a typedef of the union __mbstate_t, and C++ names are mangled with that
+// name: libc++'s exports that take one (codecvt<char, char, mbstate_t>) match only then.
+typedef union {
+  char __mbstate8[128];
+  long long _mbstateL;
+} __mbstate_t;
+typedef __mbstate_t __darwin_mbstate_t;
+typedef __darwin_mbstate_t mbstate_t;
 struct timespec {
   time_t tv_sec;
   long tv_nsec;

@@ -23,8 +23,8 @@ typedef struct __tessark_dir DIR;
 __TESSARK_BEGIN_DECLS
 int closedir(DIR*);
 int dirfd(DIR*);
-DIR* fdopendir(int);
-DIR* opendir(const char*);
-struct dirent* readdir(DIR*);
-void rewinddir(DIR*);
+DIR* fdopendir(int) __TESSARK_INODE64(fdopendir);
+DIR* opendir(const char*) __TESSARK_INODE64(opendir);
+struct dirent* readdir(DIR*) __TESSARK_INODE64(readdir);
+void rewinddir(DIR*) __TESSARK_INODE64(rewinddir);
 __TESSARK_END_DECLS

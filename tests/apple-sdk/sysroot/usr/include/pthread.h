@@ -22,6 +22,7 @@ int pthread_attr_getstacksize(const pthread_attr_t*, size_t*);
 int pthread_attr_init(pthread_attr_t*);
 int pthread_attr_setdetachstate(pthread_attr_t*, int);
 int pthread_attr_setstacksize(pthread_attr_t*, size_t);
+int pthread_atfork(void (*)(void), void (*)(void), void (*)(void));
 int pthread_cancel(pthread_t);
 int pthread_cond_broadcast(pthread_cond_t*);
 int pthread_cond_destroy(pthread_cond_t*);

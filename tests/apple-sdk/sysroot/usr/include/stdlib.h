@@ -55,7 +55,7 @@ int mbtowc(wchar_t*, const char*, size_t);
 int wctomb(char*, wchar_t);
 size_t mbstowcs(wchar_t*, const char*, size_t);
 size_t wcstombs(char*, const wchar_t*, size_t);
-char* realpath(const char*, char*);
+char* realpath(const char*, char*) __TESSARK_EXTSN(realpath);
 char* mkdtemp(char*);
 int mkstemp(char*);
 uint32_t arc4random(void);

@@ -29,7 +29,7 @@ extern struct os_log_s _os_log_default;
 #define OS_LOG_DEFAULT ((os_log_t)(&_os_log_default))
 os_log_t os_log_create(const char* subsystem, const char* category) API_AVAILABLE(macos(10.12));
 bool os_log_type_enabled(os_log_t log, os_log_type_t type) API_AVAILABLE(macos(10.12));
-void __tessark_os_log_impl(void* dso, os_log_t log, os_log_type_t type, const char* format, uint8_t* buffer,
+void _os_log_impl(void* dso, os_log_t log, os_log_type_t type, const char* format, uint8_t* buffer,
                            uint32_t size) API_AVAILABLE(macos(10.12));
 extern void* __dso_handle;
 __TESSARK_END_DECLS
@@ -40,7 +40,7 @@ __TESSARK_END_DECLS
     os_log_type_t __tessark_type = (type);                                                           \
     if (os_log_type_enabled(__tessark_log, __tessark_type)) {                                        \
       uint8_t __tessark_buffer[__builtin_os_log_format_buffer_size(format, ##__VA_ARGS__)];          \
-      __tessark_os_log_impl(&__dso_handle, __tessark_log, __tessark_type, format,                    \
+      _os_log_impl(&__dso_handle, __tessark_log, __tessark_type, format,                    \
                             (uint8_t*)__builtin_os_log_format(__tessark_buffer, format, ##__VA_ARGS__), \
                             (uint32_t)sizeof(__tessark_buffer));                                     \
     }                                                                                                \

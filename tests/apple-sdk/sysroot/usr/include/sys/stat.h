@@ -67,13 +67,13 @@ __TESSARK_BEGIN_DECLS
 int chmod(const char*, mode_t);
 int fchmod(int, mode_t);
 int fchmodat(int, const char*, mode_t, int);
-int fstat(int, struct stat*);
-int fstatat(int, const char*, struct stat*, int);
-int lstat(const char*, struct stat*);
+int fstat(int, struct stat*) __TESSARK_INODE64(fstat);
+int fstatat(int, const char*, struct stat*, int) __TESSARK_INODE64(fstatat);
+int lstat(const char*, struct stat*) __TESSARK_INODE64(lstat);
 int mkdir(const char*, mode_t);
 int mkdirat(int, const char*, mode_t);
 int mkfifo(const char*, mode_t);
-int stat(const char*, struct stat*);
+int stat(const char*, struct stat*) __TESSARK_INODE64(stat);
 mode_t umask(mode_t);
 int futimens(int, const struct timespec[2]);
 int utimensat(int, const char*, const struct timespec[2], int);

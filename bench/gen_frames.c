@@ -27,10 +27,24 @@ static const char kPrefix[] =
 static const char kSuffix[] = "\"}";
 
 static const char* const kWords[] = {
-    "caf\xC3\xA9",           "cr\xC3\xA8me",  "br\xC3\xBBl\xC3\xA9" "e", "na\xC3\xAF" "ve",
-    "\xE2\x80\x94",          "\xE2\x9C\x93",  "price",                  "delivery",
-    "\xE2\x80\x9Cquoted\xE2\x80\x9D", "Z\xC3\xBCrich", "menu", "\xE6\x9D\xB1\xE4\xBA\xAC",
-    "order",                 "season",        "\xF0\x9F\x8D\xB0",       "stock",
+    "caf\xC3\xA9",
+    "cr\xC3\xA8me",
+    "br\xC3\xBBl\xC3\xA9"
+    "e",
+    "na\xC3\xAF"
+    "ve",
+    "\xE2\x80\x94",
+    "\xE2\x9C\x93",
+    "price",
+    "delivery",
+    "\xE2\x80\x9Cquoted\xE2\x80\x9D",
+    "Z\xC3\xBCrich",
+    "menu",
+    "\xE6\x9D\xB1\xE4\xBA\xAC",
+    "order",
+    "season",
+    "\xF0\x9F\x8D\xB0",
+    "stock",
 };
 enum { kWordCount = sizeof kWords / sizeof kWords[0] };
 
@@ -53,14 +67,15 @@ static int htmlFragment(char* out, size_t room, unsigned n) {
                       "<div class=\"card card--%u\" data-id=\"%u\" data-label='%s %s'>\n"
                       "\t<h2 title=\"%s \\u2014 %s\">%s %s</h2>\n"
                       "\t<p>%s, %s and %s \xE2\x80\x94 \"%s\" from %u.%02u \xE2\x82\xAC</p>\n</div>\n",
-                      n % 7, n, word(), word(), word(), word(), word(), word(), word(), word(), word(),
-                      word(), n % 97, n % 100);
+                      n % 7, n, word(), word(), word(), word(), word(), word(), word(), word(), word(), word(), n % 97,
+                      n % 100);
     case 1:
-      return snprintf(out, room,
-                      "<script>\n\tvar path = \"C:\\\\Users\\\\%s\\\\cart.json\";\n"
-                      "\tif (items.length > %u && total < 1e3) { label.textContent = \"%s \\\"%s\\\" \xE2\x9C\x93\\n\"; }\n"
-                      "</script>\n",
-                      word(), n % 50, word(), word());
+      return snprintf(
+          out, room,
+          "<script>\n\tvar path = \"C:\\\\Users\\\\%s\\\\cart.json\";\n"
+          "\tif (items.length > %u && total < 1e3) { label.textContent = \"%s \\\"%s\\\" \xE2\x9C\x93\\n\"; }\n"
+          "</script>\n",
+          word(), n % 50, word(), word());
     case 2:
       return snprintf(out, room,
                       "<li style=\"color: #%06x;\tmargin: 0 %upx\"><a href=\"/item/%u?ref=%s&amp;q=%s\">%s</a>"
@@ -148,8 +163,8 @@ int main(int argc, char** argv) {
   char* body = buildCaptureBody(size);
   static const char kViewports[] = "{\"action\":\"getViewports\"}";
   char tiny[1024];
-  const int tinySize = snprintf(tiny, sizeof tiny, "%s<p class=\\\"note\\\">caf\xC3\xA9 \xE2\x80\x94 \xE2\x9C\x93</p>%s",
-                                kPrefix, kSuffix);
+  const int tinySize = snprintf(
+      tiny, sizeof tiny, "%s<p class=\\\"note\\\">caf\xC3\xA9 \xE2\x80\x94 \xE2\x9C\x93</p>%s", kPrefix, kSuffix);
   if (body == NULL || writeFrame(argv[1], "capture.frame", body, size) != 0 ||
       writeFrame(argv[1], "tiny-capture.frame", tiny, (size_t)tinySize) != 0 ||
       writeFrame(argv[1], "viewports.frame", kViewports, sizeof kViewports - 1) != 0) {

@@ -22,8 +22,8 @@ static int readAll(int fd, unsigned char* into, size_t want) {
 int main(void) {
   unsigned char header[4];
   if (readAll(STDIN_FILENO, header, sizeof header) != 0) return 1;
-  const uint32_t length = (uint32_t)header[0] | (uint32_t)header[1] << 8 | (uint32_t)header[2] << 16 |
-                          (uint32_t)header[3] << 24;
+  const uint32_t length =
+      (uint32_t)header[0] | (uint32_t)header[1] << 8 | (uint32_t)header[2] << 16 | (uint32_t)header[3] << 24;
   if (length == 0 || length > 64u * 1024u * 1024u) return 1;
   unsigned char* body = malloc(length);
   if (body == NULL || readAll(STDIN_FILENO, body, length) != 0) return 1;

@@ -15,10 +15,10 @@ namespace tessark {
 // What differs between the deliverables that hand captures off.
 struct CaptureEnvironment {
   StagingLocation staging;
-  StagingFailureReporter reportStagingFailure;        // the extension logs write errors here
-  std::function<void(std::string_view line)> log;     // the host's log file; unset in the extension
-  UrlOpener* opener = nullptr;                        // null means the system opener
-  const MonotonicClock* clock = nullptr;              // null means the system clock
+  StagingFailureReporter reportStagingFailure;     // the extension logs write errors here
+  std::function<void(std::string_view line)> log;  // the host's log file; unset in the extension
+  UrlOpener* opener = nullptr;                     // null means the system opener
+  const MonotonicClock* clock = nullptr;           // null means the system clock
   // An open that fails only after the wait is logged by the opener in the host's log file.
   bool lateOpenFailuresToHostLog = false;
 };

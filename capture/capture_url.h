@@ -38,12 +38,12 @@ struct CaptureViewport {
 
 // What a capture URL carries; filled from the request by handleCapture.
 struct CaptureFields {
-  std::string url;                                      // never empty
+  std::string url;  // never empty
   std::optional<std::string> title;
   bool fullPage = false;
   std::optional<double> scrollY;
   std::optional<std::vector<CaptureViewport>> viewports;
-  std::optional<std::string> htmlFile;                  // path of the staged DOM file
+  std::optional<std::string> htmlFile;  // path of the staged DOM file
 };
 
 // Composes tessark://capture?url=...&title=...&fullPage=1&scrollY=...&viewports=...&htmlFile=...

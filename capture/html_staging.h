@@ -10,8 +10,8 @@ namespace tessark {
 
 // Where a deliverable stages serialized DOMs: <baseDirectory>/<directoryName>/<UUID>.html.
 struct StagingLocation {
-  std::string baseDirectory;   // absolute
-  std::string directoryName;   // "tessark-chrome" for the host, "tessark-capture" for the extension
+  std::string baseDirectory;  // absolute
+  std::string directoryName;  // "tessark-chrome" for the host, "tessark-capture" for the extension
 };
 
 // Told the description of a failed write. The extension logs it; the host leaves it unset.

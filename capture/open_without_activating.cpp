@@ -2,8 +2,8 @@
 
 namespace tessark {
 
-std::optional<OpenOutcome> openWithoutActivating(const std::string& url, UrlOpener& opener,
-                                                 const MonotonicClock& clock, bool lateFailuresToHostLog) {
+std::optional<OpenOutcome> openWithoutActivating(const std::string& url, UrlOpener& opener, const MonotonicClock& clock,
+                                                 bool lateFailuresToHostLog) {
   OpenConfiguration configuration;
   configuration.activates = false;
   configuration.lateFailuresToHostLog = lateFailuresToHostLog;

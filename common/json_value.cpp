@@ -130,8 +130,6 @@ std::optional<double> JsonValue::numberOrBoolean() const {
   return std::nullopt;
 }
 
-bool operator==(const JsonValue& left, const JsonValue& right) {
-  return left.data_ == right.data_;
-}
+bool operator==(const JsonValue& left, const JsonValue& right) { return left.data_ == right.data_; }
 
 }  // namespace tessark

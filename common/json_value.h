@@ -53,7 +53,7 @@ private:
 class JsonString {
 public:
   JsonString() = default;
-  JsonString(std::string text);                                         // owns a copy
+  JsonString(std::string text);  // owns a copy
   JsonString(const char* text) : JsonString(std::string(text)) {}
   JsonString(std::string_view view, std::shared_ptr<const void> owner)  // views owner's storage
       : view_(view), owner_(std::move(owner)) {}
@@ -61,9 +61,7 @@ public:
   std::string_view view() const { return view_; }
   operator std::string_view() const { return view_; }
 
-  friend bool operator==(const JsonString& left, const JsonString& right) {
-    return left.view_ == right.view_;
-  }
+  friend bool operator==(const JsonString& left, const JsonString& right) { return left.view_ == right.view_; }
 
 private:
   std::string_view view_;

@@ -31,7 +31,8 @@ std::size_t utf8Sequence(std::string_view text, std::uint32_t& codePoint) {
       if ((byte(index) & 0xc0) != 0x80) return 0;
       codePoint = (codePoint << 6) | (byte(index) & 0x3fu);
     }
-    const bool valid = codePoint >= form.minimum && codePoint <= 0x10ffff && !(codePoint >= 0xd800 && codePoint <= 0xdfff);
+    const bool valid =
+        codePoint >= form.minimum && codePoint <= 0x10ffff && !(codePoint >= 0xd800 && codePoint <= 0xdfff);
     return valid ? form.length : 0;
   }
   return 0;

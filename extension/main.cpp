@@ -4,7 +4,6 @@
 #include "platform/extension_main.h"
 
 int main(int argc, char** argv) {
-  return tessark::extensionMain(argc, argv, [] {
-    return std::make_unique<tessark::extension::SafariWebExtensionHandler>();
-  });
+  return tessark::extensionMain(argc, argv,
+                                [] { return std::make_unique<tessark::extension::SafariWebExtensionHandler>(); });
 }

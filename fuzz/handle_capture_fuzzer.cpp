@@ -68,7 +68,8 @@ tessark::CaptureFields expectedFields(const JsonObject& request, std::optional<s
         const auto* name = textAt(*element.object(), "name");
         const auto width = size(element.object()->find("width"));
         const auto height = size(element.object()->find("height"));
-        if (name != nullptr && width && height) fields.viewports->push_back({std::string(name->view()), *width, *height});
+        if (name != nullptr && width && height)
+          fields.viewports->push_back({std::string(name->view()), *width, *height});
       }
     }
   }
@@ -109,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto* url = textAt(request, "url");
   if (url == nullptr || url->view().empty()) {
-    if (!error || error->kind != tessark::CaptureFailure::Kind::NoPageUrl || error->text != "no page URL in the request" ||
-        !opener.urls.empty() || !logLines.empty()) {
+    if (!error || error->kind != tessark::CaptureFailure::Kind::NoPageUrl ||
+        error->text != "no page URL in the request" || !opener.urls.empty() || !logLines.empty()) {
       std::abort();
     }
     return 0;

@@ -35,8 +35,8 @@ bool readableAsRequest(const std::uint8_t* data, std::size_t size) {
   std::memcpy(&length, data, 4);
   if (length == 0 || length > tessark::kMaxRequestBytes) return false;
   const std::size_t arrived = std::min<std::size_t>(length, size - 4);
-  const auto verdict = tessark::fuzz::StrictJsonOracle::judge(
-      std::string_view(reinterpret_cast<const char*>(data + 4), arrived));
+  const auto verdict =
+      tessark::fuzz::StrictJsonOracle::judge(std::string_view(reinterpret_cast<const char*>(data + 4), arrived));
   return verdict.valid && verdict.topLevel == '{';
 }
 

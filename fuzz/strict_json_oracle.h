@@ -46,7 +46,9 @@ private:
       case '{': return '{';
       case '[': return '[';
       case '"': return '"';
-      case 't': case 'f': case 'n': return 't';
+      case 't':
+      case 'f':
+      case 'n': return 't';
       default: return 'n';
     }
   }
@@ -82,7 +84,10 @@ private:
       skipWhitespace();
       if (!value(depth, nullptr)) return false;
       skipWhitespace();
-      if (peek() == ',') { ++at_; continue; }
+      if (peek() == ',') {
+        ++at_;
+        continue;
+      }
       if (peek() == '}') return ++at_, true;
       return false;
     }
@@ -98,7 +103,10 @@ private:
       if (elementsAllObjects != nullptr && peek() != '{') *elementsAllObjects = false;
       if (!value(depth, nullptr)) return false;
       skipWhitespace();
-      if (peek() == ',') { ++at_; continue; }
+      if (peek() == ',') {
+        ++at_;
+        continue;
+      }
       if (peek() == ']') return ++at_, true;
       return false;
     }
@@ -158,7 +166,14 @@ private:
     const unsigned char c = peek();
     ++at_;
     switch (c) {
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return true;
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't': return true;
       case 'u': break;
       default: return false;
     }

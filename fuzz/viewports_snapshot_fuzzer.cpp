@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::close(fd);
 
   const auto presets = tessark::readViewportsSnapshot(snapshotPath());
-  const auto verdict = tessark::fuzz::StrictJsonOracle::judge(std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto verdict =
+      tessark::fuzz::StrictJsonOracle::judge(std::string_view(reinterpret_cast<const char*>(data), size));
   // A valid snapshot is still left out when the reply carrying it would exceed what browsers take.
   bool fitsInAReply = size <= tessark::kMaxViewportsSnapshotBytes;
   if (verdict.arrayOfObjectsOnly && fitsInAReply) {

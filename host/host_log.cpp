@@ -69,8 +69,7 @@ bool isOurPrivateFolder(int fd) {
 
 }  // namespace
 
-bool appendLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
-                    std::string_view message) {
+bool appendLogEntry(const std::string& path, std::chrono::system_clock::time_point when, std::string_view message) {
   const UniqueFd fd(::open(path.c_str(), kLogOpenFlags, 0600));
   return appendIfOurs(fd.get(), when, message);
 }

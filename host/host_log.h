@@ -16,8 +16,7 @@ std::string formatLogEntry(std::chrono::system_clock::time_point when, std::stri
 // link, never blocks on a FIFO, and writes only to a file whyNotOurLog accepts, creating it
 // 0600 when missing. True when the entry was written; a file that is not ours alone is left as
 // it was.
-bool appendLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
-                    std::string_view message);
+bool appendLogEntry(const std::string& path, std::chrono::system_clock::time_point when, std::string_view message);
 
 // The same for a log in a folder of the user's own: creates the missing folders of `path`
 // (mode 0700), and writes only when the folder holding the file is the effective user's and

@@ -127,8 +127,8 @@ std::string loggableReason(std::string reason, const std::string& url) {
   }
   if (reason.size() > kMaxReasonBytes) reason = reason.substr(0, kMaxReasonBytes) + "...";
   if (url.size() > kMaxArgumentBytes) {
-    reason += " (the URL is " + std::to_string(url.size()) + " bytes; a handler given it as one argument takes at most " +
-              std::to_string(kMaxArgumentBytes) + ")";
+    reason += " (the URL is " + std::to_string(url.size()) +
+              " bytes; a handler given it as one argument takes at most " + std::to_string(kMaxArgumentBytes) + ")";
   }
   return reason;
 }
@@ -139,8 +139,7 @@ bool reportTaken(int channel) {
   pollfd answer{channel, POLLIN, 0};
   const auto waitMilliseconds = static_cast<int>(std::chrono::milliseconds(kConfirmationWait).count());
   int ready = 0;
-  while ((ready = ::poll(&answer, 1, waitMilliseconds)) < 0 && errno == EINTR) {
-  }
+  while ((ready = ::poll(&answer, 1, waitMilliseconds)) < 0 && errno == EINTR) {}
   char byte = 0;
   return ready > 0 && ::recv(channel, &byte, 1, MSG_DONTWAIT) == 1 && byte == kReportTaken;
 }

@@ -58,8 +58,8 @@ GroupContainer lookUpGroupContainer() {
                                                    attributes:nil
                                                         error:&error]) {
       const char* reason = error.localizedDescription.UTF8String;
-      return {std::nullopt, "the container of app group " + name + " can't be created: " +
-                                (reason != nullptr ? reason : "no reason given")};
+      return {std::nullopt, "the container of app group " + name +
+                                " can't be created: " + (reason != nullptr ? reason : "no reason given")};
     }
     const char* path = container.path.fileSystemRepresentation;
     if (path == nullptr || path[0] != '/') {

@@ -98,7 +98,9 @@ NSExtensionItem* foundationItem(const ExtensionItem& item) {
 // Foundation's objects, so nothing here can throw a C++ exception of its own.
 NSArray* failureReplyItems() {
   NSExtensionItem* reply = autoreleased([[NSExtensionItem alloc] init]);
-  reply.userInfo = @{SFExtensionMessageKey : @{@"ok" : [NSNumber numberWithBool:NO], @"error" : @"the request could not be handled"}};
+  reply.userInfo = @{
+    SFExtensionMessageKey : @{@"ok" : [NSNumber numberWithBool:NO], @"error" : @"the request could not be handled"}
+  };
   return @[ reply ];
 }
 

@@ -52,8 +52,7 @@ void reportOpenOutcome(const OpenCompletion& completion, const char* failure) no
   try {
     completion(failure != nullptr ? OpenOutcome{std::string(failure)} : OpenOutcome{});
     return;
-  } catch (...) {
-  }
+  } catch (...) {}
   try {
     completion(OpenOutcome{std::string(kOpenReportFailure)});
   } catch (...) {

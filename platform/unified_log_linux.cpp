@@ -32,7 +32,7 @@ std::string timestampNow() {
   static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   if (::localtime_r(&now, &local) == nullptr || local.tm_mon < 0 || local.tm_mon > 11) return "Jan  1 00:00:00";
   char text[32];
   std::snprintf(text, sizeof text, "%s %2d %02d:%02d:%02d", kMonths[static_cast<std::size_t>(local.tm_mon)],
@@ -52,7 +52,7 @@ std::string syslogDatagram(const UnifiedLog& log, LogType type, std::string_view
 // One attempt, no retry: the socket is non-blocking and the send is told not to wait either, so
 // a daemon that is absent, full or stuck costs us a failed call and nothing more.
 void sendDatagram(const std::string& socketPath, const std::string& datagram) {
-  sockaddr_un address {};
+  sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (socketPath.size() >= sizeof address.sun_path) return;
   std::memcpy(address.sun_path, socketPath.data(), socketPath.size());

@@ -101,7 +101,8 @@ UniqueFd aboveLauncherDescriptors(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_
 // ignore SIGPIPE and SIGXFSZ, which the application must not inherit) and no signal blocked.
 LauncherStart startLauncher() {
   const std::optional<std::string> path = launcherPath();
-  if (!path) return {std::nullopt, "couldn't find the running program's folder, where tessark-url-launcher is looked for"};
+  if (!path)
+    return {std::nullopt, "couldn't find the running program's folder, where tessark-url-launcher is looked for"};
   std::variant<UniqueFd, std::string> checked = openCheckedLauncher(*path);
   if (auto* refusal = std::get_if<std::string>(&checked)) return {std::nullopt, std::move(*refusal)};
   const UniqueFd program = aboveLauncherDescriptors(std::get<UniqueFd>(checked).get());
@@ -199,8 +200,7 @@ UnreapedLaunchers& unreapedLaunchers() {
 
 // A launcher that has reported (or closed its socket) is exiting, so waiting for it is brief.
 void reap(pid_t pid) {
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 // writeAll() as a socket send: with MSG_NOSIGNAL a launcher that went away fails the send even in
@@ -306,11 +306,10 @@ public:
       completion({std::move(start.failure)});
       return;
     }
-    std::unique_ptr<OpenJob> job(new OpenJob{std::move(*start.process),
-                                             encodeRequestHeader(url.size(), configuration.activates,
-                                                                 configuration.lateFailuresToHostLog),
-                                             url,
-                                             completion});
+    std::unique_ptr<OpenJob> job(
+        new OpenJob{std::move(*start.process),
+                    encodeRequestHeader(url.size(), configuration.activates, configuration.lateFailuresToHostLog), url,
+                    completion});
     stopReadingWhenAbandoned(*job);
     if (startCarrierThread(job)) return;
     // Without a thread the URL still goes to the launcher, which carries the launch; only its

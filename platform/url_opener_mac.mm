@@ -26,8 +26,7 @@ class WorkspaceUrlOpener final : public UrlOpener {
 public:
   // The workspace reports on a queue of its own; the completion is carried there by the block,
   // which holds its own copy of it, so a report after the caller stopped waiting is harmless.
-  void open(const std::string& url, const OpenConfiguration& configuration,
-            OpenCompletion completion) override {
+  void open(const std::string& url, const OpenConfiguration& configuration, OpenCompletion completion) override {
     @autoreleasepool {
       NSURL* target = urlFrom(url);
       if (target == nil) {

@@ -21,8 +21,7 @@ bool UniqueFd::close() {
 
 void waitUntilReady(int fd, bool forWriting) {
   pollfd watched{fd, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-  while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
-  }
+  while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {}
 }
 
 bool writeAll(int fd, std::string_view bytes) {

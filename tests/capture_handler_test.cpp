@@ -95,7 +95,8 @@ TEST_F(HandleCapture, CarriesEveryFieldAndStagesTheDom) {
   ASSERT_EQ(opener_.urls.size(), 1u);
   EXPECT_EQ(opener_.urls[0],
             "tessark://capture?url=https://e.com/&title=T&fullPage=1&scrollY=1234"
-            "&viewports=Ma%C3%97%20phonex430x932,Desktopx1440x900&htmlFile=" + files[0]);
+            "&viewports=Ma%C3%97%20phonex430x932,Desktopx1440x900&htmlFile=" +
+                files[0]);
 }
 
 TEST_F(HandleCapture, FallsBackToAColdLoadWhenStagingFails) {
@@ -103,9 +104,9 @@ TEST_F(HandleCapture, FallsBackToAColdLoadWhenStagingFails) {
   EXPECT_EQ(capture(R"({"url":"https://e.com","html":"<p>"})"), std::nullopt);
   ASSERT_EQ(opener_.urls.size(), 1u);
   EXPECT_EQ(opener_.urls[0].find("htmlFile"), std::string::npos);
-  EXPECT_EQ(logLines_, (std::vector<std::string>{
-                           "couldn't stage the serialized DOM; falling back to a cold load of the URL",
-                           "handing off " + opener_.urls[0]}));
+  EXPECT_EQ(logLines_,
+            (std::vector<std::string>{"couldn't stage the serialized DOM; falling back to a cold load of the URL",
+                                      "handing off " + opener_.urls[0]}));
 }
 
 struct DroppedItemCase {
@@ -126,9 +127,10 @@ TEST_F(HandleCapture, ABadOptionalValueDropsOnlyItsOwnItem) {
       {"a text element voids the list", R"("viewports":[{"name":"a","width":1,"height":2},"b"])", "url=u"},
       {"a null element voids the list", R"("viewports":[null])", "url=u"},
       {"viewports not a list", R"("viewports":{"name":"a","width":1,"height":2})", "url=u"},
-      {"an element without height is skipped", R"("viewports":[{"name":"a","width":1},{"name":"b","width":3,"height":4}])",
-       "url=u&viewports=bx3x4"},
-      {"width as text is skipped, as true is 1", R"("viewports":[{"name":"a","width":"390","height":2},{"name":"c","width":true,"height":false}])",
+      {"an element without height is skipped",
+       R"("viewports":[{"name":"a","width":1},{"name":"b","width":3,"height":4}])", "url=u&viewports=bx3x4"},
+      {"width as text is skipped, as true is 1",
+       R"("viewports":[{"name":"a","width":"390","height":2},{"name":"c","width":true,"height":false}])",
        "url=u&viewports=cx1x0"},
       {"name as a number is skipped", R"("viewports":[{"name":1,"width":1,"height":2}])", "url=u"},
   };
@@ -188,10 +190,14 @@ TEST_F(HandleCapture, AnOpenThatFailsFailsTheCaptureAndRemovesItsStagedPage) {
   EXPECT_EQ(logLines_.back(), *plain);
 
   const std::string captureUrl = "tessark://capture?url=https://e.com/private?token%3Ds3cret";
-  opener_.failure = "can't open \"" + captureUrl + "\" for " + page + "\n\x01" "caf\xC3\xA9 \xC3(\xFF";
+  opener_.failure = "can't open \"" + captureUrl + "\" for " + page +
+                    "\n\x01"
+                    "caf\xC3\xA9 \xC3(\xFF";
   logLines_.clear();
   const std::optional<std::string> named = capture(R"({"url":")" + page + R"("})");
-  EXPECT_EQ(named, "couldn't open the capture URL: can't open \"<the URL>\" for <the URL>  caf\xC3\xA9 \xEF\xBF\xBD(\xEF\xBF\xBD");
+  EXPECT_EQ(
+      named,
+      "couldn't open the capture URL: can't open \"<the URL>\" for <the URL>  caf\xC3\xA9 \xEF\xBF\xBD(\xEF\xBF\xBD");
   EXPECT_EQ(logLines_, (std::vector<std::string>{"handing off " + captureUrl, *named}));
 }
 
@@ -209,21 +215,22 @@ TEST(ReportableOpenFailure, TakesOutOnlyWholeAddresses) {
       {"a short address inside words", "Operation not supported", "u", "Operation not supported"},
       {"a short address standing alone", "no handler for u (u)", "u", "no handler for <the URL> (<the URL>)"},
       {"a long address ending a sentence", "can't open " + longPage + ".", longPage, "can't open <the URL>."},
-      {"a long address inside a longer one", "can't open " + longPage + "f or " + longPage + ".evil/",
-       longPage, "can't open " + longPage + "f or " + longPage + ".evil/"},
+      {"a long address inside a longer one", "can't open " + longPage + "f or " + longPage + ".evil/", longPage,
+       "can't open " + longPage + "f or " + longPage + ".evil/"},
       {"a longer address ending in it", "can't open x" + longPage, longPage, "can't open x" + longPage},
       {"repeated", "u, u; u: uu u's 'u'", "u", "<the URL>, <the URL>; <the URL>: uu u's '<the URL>'"},
       {"an address that is a word of the message", "Operation not supported", "not", "Operation <the URL> supported"},
       {"an apostrophe inside a word", "couldn't open it", "t", "couldn't open it"},
-      {"the capture URL quoted", "Failed to open \xE2\x80\x9C" + captureUrl + "\xE2\x80\x9D or \"" + captureUrl + "\"", "u",
-       "Failed to open \xE2\x80\x9C<the URL>\xE2\x80\x9D or \"<the URL>\""},
+      {"the capture URL quoted", "Failed to open \xE2\x80\x9C" + captureUrl + "\xE2\x80\x9D or \"" + captureUrl + "\"",
+       "u", "Failed to open \xE2\x80\x9C<the URL>\xE2\x80\x9D or \"<the URL>\""},
       {"the capture URL in words of another script", "caf\xC3\xA9" + captureUrl, "u", "caf\xC3\xA9" + captureUrl},
       {"a page address the stand-in holds", "no URL handler for tessark://capture?url=URL", "URL",
        "no <the URL> handler for <the URL>"},
   };
   for (const Case& c : cases) {
     const std::string url = c.pageAddress == "u" ? captureUrl : "tessark://capture?url=" + c.pageAddress;
-    EXPECT_EQ(reportableOpenFailure(c.reason, url, c.pageAddress), c.reported.substr(0, kMaxOpenFailureReasonBytes)) << c.name;
+    EXPECT_EQ(reportableOpenFailure(c.reason, url, c.pageAddress), c.reported.substr(0, kMaxOpenFailureReasonBytes))
+        << c.name;
   }
 }
 

@@ -207,8 +207,7 @@ TEST(CaptureUrl, ScrollYIsWrittenOnlyWhenPositiveAndTruncated) {
     fields.url = "u";
     fields.scrollY = scrollY;
     const std::string url = build(fields);
-    EXPECT_EQ(url, expected ? "tessark://capture?url=u&scrollY=" + *expected : "tessark://capture?url=u")
-        << scrollY;
+    EXPECT_EQ(url, expected ? "tessark://capture?url=u&scrollY=" + *expected : "tessark://capture?url=u") << scrollY;
   }
 }
 

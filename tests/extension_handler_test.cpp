@@ -186,41 +186,78 @@ INSTANTIATE_TEST_SUITE_P(
     ExtensionRequests, HandlerOutcome,
     testing::Values(
         OutcomeCase{"NoInputItems", {}, {}, std::nullopt, {}, 0},
-        OutcomeCase{"FirstItemOfAnotherKind", items({ForeignInputItem{}, messageItem(kCaptureMessage)}), {},
-                    std::nullopt, {}, 0},
-        OutcomeCase{"MessageOnlyInSecondItem", items({ExtensionItem{}, messageItem(kCaptureMessage)}), {},
-                    std::nullopt, {}, 0},
+        OutcomeCase{"FirstItemOfAnotherKind",
+                    items({ForeignInputItem{}, messageItem(kCaptureMessage)}),
+                    {},
+                    std::nullopt,
+                    {},
+                    0},
+        OutcomeCase{
+            "MessageOnlyInSecondItem", items({ExtensionItem{}, messageItem(kCaptureMessage)}), {}, std::nullopt, {}, 0},
         OutcomeCase{"EmptyDictionary", items({ExtensionItem{JsonObject{}}}), {}, std::nullopt, {}, 0},
-        OutcomeCase{"MessageUnderAnotherKey", items({itemWith("msg", R"({"action":"getViewports"})")}),
-                    kPhoneSnapshot, std::nullopt, {}, 0},
+        OutcomeCase{"MessageUnderAnotherKey",
+                    items({itemWith("msg", R"({"action":"getViewports"})")}),
+                    kPhoneSnapshot,
+                    std::nullopt,
+                    {},
+                    0},
         OutcomeCase{"MessageIsText", items({messageItem(R"("capture")")}), {}, R"({"ok":true})", {}, 0},
         OutcomeCase{"MessageIsNumber", items({messageItem("42")}), {}, R"({"ok":true})", {}, 0},
-        OutcomeCase{"MessageIsList", items({messageItem(std::string("[") + kCaptureMessage + "]")}), {},
-                    R"({"ok":true})", {}, 0},
+        OutcomeCase{"MessageIsList",
+                    items({messageItem(std::string("[") + kCaptureMessage + "]")}),
+                    {},
+                    R"({"ok":true})",
+                    {},
+                    0},
         OutcomeCase{"MessageIsNull", items({messageItem("null")}), {}, R"({"ok":true})", {}, 0},
         OutcomeCase{"EmptyObject", items({messageItem("{}")}), {}, R"({"ok":true})", {}, 0},
-        OutcomeCase{"NoAction", items({messageItem(R"({"url":"https://example.com"})")}), {}, R"({"ok":true})",
-                    {}, 0},
+        OutcomeCase{"NoAction", items({messageItem(R"({"url":"https://example.com"})")}), {}, R"({"ok":true})", {}, 0},
         OutcomeCase{"ActionIsNumber", items({messageItem(R"({"action":1})")}), {}, R"({"ok":true})", {}, 0},
         OutcomeCase{"ActionIsCapitalisedCapture",
-                    items({messageItem(R"({"action":"Capture","url":"https://example.com"})")}), {},
-                    R"({"ok":true})", {"Unknown action: Capture"}, 0},
-        OutcomeCase{"UnknownActionLoggedVerbatim", items({messageItem(R"({"action":"%s %n %@"})")}), {},
-                    R"({"ok":true})", {"Unknown action: %s %n %@"}, 0},
-        OutcomeCase{"EmptyActionText", items({messageItem(R"({"action":""})")}), {}, R"({"ok":true})",
-                    {"Unknown action: "}, 0},
+                    items({messageItem(R"({"action":"Capture","url":"https://example.com"})")}),
+                    {},
+                    R"({"ok":true})",
+                    {"Unknown action: Capture"},
+                    0},
+        OutcomeCase{"UnknownActionLoggedVerbatim",
+                    items({messageItem(R"({"action":"%s %n %@"})")}),
+                    {},
+                    R"({"ok":true})",
+                    {"Unknown action: %s %n %@"},
+                    0},
+        OutcomeCase{
+            "EmptyActionText", items({messageItem(R"({"action":""})")}), {}, R"({"ok":true})", {"Unknown action: "}, 0},
         OutcomeCase{"CaptureHandedOff", items({messageItem(kCaptureMessage)}), {}, R"({"ok":true})", {}, 1},
         OutcomeCase{"FailedCaptureStillAcknowledged",
-                    items({messageItem(R"({"action":"capture","html":"<p>page</p>"})")}), {}, R"({"ok":true})",
-                    {}, 0},
-        OutcomeCase{"ViewportsWithoutSnapshot", items({messageItem(R"({"action":"getViewports"})")}), {},
-                    R"({"ok":true})", {}, 0},
-        OutcomeCase{"ViewportsFromEmptySnapshot", items({messageItem(R"({"action":"getViewports"})")}), "[]",
-                    R"({"ok":true,"viewports":[]})", {}, 0},
-        OutcomeCase{"ViewportsPassedOnUnchanged", items({messageItem(R"({"action":"getViewports"})")}),
-                    kPhoneSnapshot, std::string(R"({"ok":true,"viewports":)") + kPhoneSnapshot + "}", {}, 0},
-        OutcomeCase{"ViewportsFromUnusableSnapshot", items({messageItem(R"({"action":"getViewports"})")}),
-                    R"({"viewports":[]})", R"({"ok":true})", {}, 0}),
+                    items({messageItem(R"({"action":"capture","html":"<p>page</p>"})")}),
+                    {},
+                    R"({"ok":true})",
+                    {},
+                    0},
+        OutcomeCase{"ViewportsWithoutSnapshot",
+                    items({messageItem(R"({"action":"getViewports"})")}),
+                    {},
+                    R"({"ok":true})",
+                    {},
+                    0},
+        OutcomeCase{"ViewportsFromEmptySnapshot",
+                    items({messageItem(R"({"action":"getViewports"})")}),
+                    "[]",
+                    R"({"ok":true,"viewports":[]})",
+                    {},
+                    0},
+        OutcomeCase{"ViewportsPassedOnUnchanged",
+                    items({messageItem(R"({"action":"getViewports"})")}),
+                    kPhoneSnapshot,
+                    std::string(R"({"ok":true,"viewports":)") + kPhoneSnapshot + "}",
+                    {},
+                    0},
+        OutcomeCase{"ViewportsFromUnusableSnapshot",
+                    items({messageItem(R"({"action":"getViewports"})")}),
+                    R"({"viewports":[]})",
+                    R"({"ok":true})",
+                    {},
+                    0}),
     [](const testing::TestParamInfo<OutcomeCase>& testCase) { return testCase.param.name; });
 
 class HandlerCapture : public HandlerFixture, public testing::Test {};
@@ -243,8 +280,8 @@ TEST_F(HandlerCapture, StagesTheDomInTheExtensionsOwnDirectoryAndLogsNothing) {
 TEST_F(HandlerCapture, BlockedStagingIsLoggedOnceAndTheCaptureGoesOn) {
   test::writeFile(temp.file(kExtensionStagingDirectoryName), "a regular file in the way");
 
-  const ExtensionItem reply = answer(
-      items({messageItem(R"({"action":"capture","url":"https://example.com","html":"<p>page</p>"})")}));
+  const ExtensionItem reply =
+      answer(items({messageItem(R"({"action":"capture","url":"https://example.com","html":"<p>page</p>"})")}));
 
   EXPECT_EQ(replyText(reply), R"({"ok":true})");
   const std::vector<std::string> logged = loggedMessages();
@@ -260,8 +297,8 @@ TEST_F(HandlerCapture, BlockedStagingIsLoggedOnceAndTheCaptureGoesOn) {
 TEST_F(HandlerCapture, AnOpenThatFailsIsRepliedAsAFailureAndLeavesNoStagedPage) {
   opener.failure = "no application is registered for tessark: URLs";
 
-  const ExtensionItem reply = answer(
-      items({messageItem(R"({"action":"capture","url":"https://example.com","html":"<p>page</p>"})")}));
+  const ExtensionItem reply =
+      answer(items({messageItem(R"({"action":"capture","url":"https://example.com","html":"<p>page</p>"})")}));
 
   EXPECT_EQ(replyText(reply),
             R"({"ok":false,"error":"couldn't open the capture URL: no application is registered for tessark: URLs"})");
@@ -275,7 +312,7 @@ class FakeSyslogDaemon {
 public:
   explicit FakeSyslogDaemon(std::string path) : path_(std::move(path)) {
     fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
     if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "bind";
@@ -302,9 +339,9 @@ bool looksLikeSyslogTimestamp(std::string_view text) {
   const auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
   if (text.size() != 15) return false;
   const auto month = months.find(text.substr(0, 3));
-  return month != std::string_view::npos && month % 3 == 0 && text[3] == ' ' &&
-         (text[4] == ' ' || digit(4)) && digit(5) && text[6] == ' ' && digit(7) && digit(8) && text[9] == ':' &&
-         digit(10) && digit(11) && text[12] == ':' && digit(13) && digit(14);
+  return month != std::string_view::npos && month % 3 == 0 && text[3] == ' ' && (text[4] == ' ' || digit(4)) &&
+         digit(5) && text[6] == ' ' && digit(7) && digit(8) && text[9] == ':' && digit(10) && digit(11) &&
+         text[12] == ':' && digit(13) && digit(14);
 }
 
 const UnifiedLog kHandlerLog(kExtensionLogSubsystem, kExtensionLogCategory);

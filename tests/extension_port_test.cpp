@@ -126,7 +126,8 @@ class RegisteredRecorder {
 public:
   RegisteredRecorder() {
     const std::string script = home_.file("recorder.sh");
-    test::writeFile(script, "#!/bin/sh\necho launched; echo launched >&2\nprintf '%s\\n' \"$1\" >> '" + received() + "'\n");
+    test::writeFile(script,
+                    "#!/bin/sh\necho launched; echo launched >&2\nprintf '%s\\n' \"$1\" >> '" + received() + "'\n");
     ::chmod(script.c_str(), 0755);
     std::filesystem::create_directories(home_.file("data/applications"));
     std::filesystem::create_directories(home_.file("config"));
@@ -191,8 +192,7 @@ TEST(ExtensionPort, CaptureReachesTheRegisteredHandlerWithTheStagedDom) {
   EXPECT_EQ(test::readFile(staged.front()), html);
   const std::vector<std::string> urls = recorder.waitForUrls(1);
   ASSERT_EQ(urls.size(), 1u);
-  EXPECT_EQ(urls.front().rfind("tessark://capture?url=" + percentEncodeQueryValue("https://example.com/a?b=1"), 0),
-            0u)
+  EXPECT_EQ(urls.front().rfind("tessark://capture?url=" + percentEncodeQueryValue("https://example.com/a?b=1"), 0), 0u)
       << urls.front();
   EXPECT_NE(urls.front().find("&htmlFile=" + percentEncodeQueryValue(staged.front())), std::string::npos)
       << urls.front();

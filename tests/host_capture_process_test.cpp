@@ -83,19 +83,24 @@ private:
 TEST_F(HostCapture, HandsTheUrlAndTheStagedDomToTheHandler) {
   test::RecorderHandler handler;
   const std::string html = "<!doctype html>\n<p class=\"a\">caf\xC3\xA9 & \xE2\x9C\x93</p>\t\\";
-  const auto result = send(R"({"action":"capture","url":")" + page("https://example.com") + R"(/path?q=1&r=2#frag","title":"A & B",)"
-                           R"("fullPage":true,"scrollY":640.5,"viewports":[{"name":"Max phone","width":430,"height":932},)"
-                           R"({"name":"Tablet, landscape","width":1180,"height":820}],)"
-                           R"("html":"<!doctype html>\n<p class=\"a\">café & ✓</p>\t\\"})",
-                           handler);
+  const auto result =
+      send(R"({"action":"capture","url":")" + page("https://example.com") +
+               R"(/path?q=1&r=2#frag","title":"A & B",)"
+               R"("fullPage":true,"scrollY":640.5,"viewports":[{"name":"Max phone","width":430,"height":932},)"
+               R"({"name":"Tablet, landscape","width":1180,"height":820}],)"
+               R"("html":"<!doctype html>\n<p class=\"a\">café & ✓</p>\t\\"})",
+           handler);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
 
   const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
   ASSERT_EQ(urls.size(), 1u);
-  const std::regex shape("tessark://capture\\?url=" + page("https://example.com") + "/path\\?q%3D1%26r%3D2%23frag&title=A%20%26%20B"
+  const std::regex shape("tessark://capture\\?url=" + page("https://example.com") +
+                         "/path\\?q%3D1%26r%3D2%23frag&title=A%20%26%20B"
                          "&fullPage=1&scrollY=640&viewports=Ma%C3%97%20phonex430x932,Tablet%20%20landscapex1180x820"
-                         "&htmlFile=(" + tmp_.path() + "/tessark-chrome/[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.html)");
+                         "&htmlFile=(" +
+                         tmp_.path() +
+                         "/tessark-chrome/[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.html)");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(urls[0], match, shape)) << urls[0];
   EXPECT_EQ(test::readFile(match[1]), html);
@@ -119,7 +124,8 @@ TEST_F(HostCapture, GoesOnWithoutTheDomWhenStagingIsBlocked) {
 TEST_F(HostCapture, StagesInThePrivateRuntimeDirectoryWithoutTmpdir) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   test::ProcessOptions otherUser;
-  otherUser.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "mkdir", "-m", "0700", "/tmp/tessark-chrome"};
+  otherUser.arguments = {"--reuid=65534", "--regid=65534",      "--clear-groups", "mkdir", "-m",
+                         "0700",          "/tmp/tessark-chrome"};
   const bool planted = test::runProcess("/usr/bin/setpriv", otherUser).exitStatus == 0;
   test::RecorderHandler handler;
   test::ProcessOptions options;
@@ -134,7 +140,8 @@ TEST_F(HostCapture, StagesInThePrivateRuntimeDirectoryWithoutTmpdir) {
   const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
   ASSERT_EQ(urls.size(), 1u);
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(urls[0], match, std::regex("&htmlFile=(" + runtimeDirectory + "/tessark-chrome/[0-9A-F-]{36}\\.html)$")))
+  ASSERT_TRUE(std::regex_search(
+      urls[0], match, std::regex("&htmlFile=(" + runtimeDirectory + "/tessark-chrome/[0-9A-F-]{36}\\.html)$")))
       << urls[0];
   EXPECT_EQ(test::readFile(match[1]), "<p>mine</p>");
   if (planted) ::rmdir("/tmp/tessark-chrome");
@@ -178,7 +185,8 @@ TEST_F(HostCapture, TheApplicationOutlivesTheHost) {
   test::RecorderHandler slowHandler(2);
   const auto result = send(R"({"action":"capture","url":"https://slow.example"})", slowHandler);
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
-  EXPECT_TRUE(slowHandler.waitForUrls(0, std::chrono::milliseconds(0)).empty()) << "the host waited for the application";
+  EXPECT_TRUE(slowHandler.waitForUrls(0, std::chrono::milliseconds(0)).empty())
+      << "the host waited for the application";
   EXPECT_EQ(slowHandler.waitForUrls(1, std::chrono::seconds(15)),
             std::vector<std::string>{"tessark://capture?url=https://slow.example"});
 }
@@ -209,7 +217,8 @@ TEST_F(HostCapture, TheLaunchOutlivesTheHostWhileTheSessionBusHangs) {
 TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanTheWaitStillGetsTheUrl) {
   test::DBusActivatableRecorder handler(10);
 
-  const auto result = send(R"({"action":"capture","url":")" + page("https://slow-bus.example") + R"("})", handler.environment());
+  const auto result =
+      send(R"({"action":"capture","url":")" + page("https://slow-bus.example") + R"("})", handler.environment());
 
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   EXPECT_GE(result.elapsed, std::chrono::seconds(7)) << "the application should not have been up yet";
@@ -224,7 +233,8 @@ TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanTheWaitStillGetsTheUrl) {
 TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanGDBusDefaultTimeoutStillGetsTheUrl) {
   test::DBusActivatableRecorder handler(30);
 
-  const auto result = send(R"({"action":"capture","url":")" + page("https://very-slow-bus.example") + R"("})", handler.environment());
+  const auto result =
+      send(R"({"action":"capture","url":")" + page("https://very-slow-bus.example") + R"("})", handler.environment());
 
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(45)),
@@ -236,8 +246,8 @@ TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanGDBusDefaultTimeoutStillG
 // A stack limit too large for a thread to be given one must not keep the URL from being opened.
 TEST_F(HostCapture, HandsOffUnderAStackLimitTooLargeForThreads) {
   test::RecorderHandler handler;
-  const auto result = send(R"({"action":"capture","url":")" + page("https://stack.example") + R"("})", handler.environment(),
-                           "/usr/bin/prlimit", {"--stack=10000000000000", TESSARK_HOST_PATH});
+  const auto result = send(R"({"action":"capture","url":")" + page("https://stack.example") + R"("})",
+                           handler.environment(), "/usr/bin/prlimit", {"--stack=10000000000000", TESSARK_HOST_PATH});
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)),
             std::vector<std::string>{"tessark://capture?url=" + page("https://stack.example")});
@@ -262,10 +272,14 @@ TEST_F(HostCapture, TheLauncherLogsAFailureOnlyWhenTheHostDidNotTakeIt) {
   const std::string launcher =
       (std::filesystem::path(TESSARK_HOST_PATH).parent_path() / launch::kLauncherFromProgramDirectory).string();
   test::TempDir empty;  // no handler for tessark:// at all: the launch fails at once
-  std::vector<std::string> environment{"XDG_DATA_HOME=" + empty.path(), "XDG_CONFIG_HOME=" + empty.path(),
-                                       "XDG_DATA_DIRS=" + empty.path(), "XDG_CONFIG_DIRS=" + empty.path(),
-                                       "DBUS_SESSION_BUS_ADDRESS=disabled:", "GIO_USE_VFS=local",
-                                       "HOME=" + empty.path(), "PATH=/usr/bin:/bin"};
+  std::vector<std::string> environment{"XDG_DATA_HOME=" + empty.path(),
+                                       "XDG_CONFIG_HOME=" + empty.path(),
+                                       "XDG_DATA_DIRS=" + empty.path(),
+                                       "XDG_CONFIG_DIRS=" + empty.path(),
+                                       "DBUS_SESSION_BUS_ADDRESS=disabled:",
+                                       "GIO_USE_VFS=local",
+                                       "HOME=" + empty.path(),
+                                       "PATH=/usr/bin:/bin"};
   std::vector<char*> environmentPointers;
   for (std::string& entry : environment) environmentPointers.push_back(entry.data());
   environmentPointers.push_back(nullptr);
@@ -294,7 +308,8 @@ TEST_F(HostCapture, TheLauncherLogsAFailureOnlyWhenTheHostDidNotTakeIt) {
       ::close(channel);
     } else {
       char buffer[256];
-      for (ssize_t got; (got = ::recv(channel, buffer, sizeof buffer, 0)) > 0;) report.append(buffer, static_cast<std::size_t>(got));
+      for (ssize_t got; (got = ::recv(channel, buffer, sizeof buffer, 0)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
       if (c.requester == Requester::TakesTheReport) {
         ASSERT_EQ(::send(channel, &launch::kReportTaken, 1, MSG_NOSIGNAL), 1);
       }
@@ -307,12 +322,14 @@ TEST_F(HostCapture, TheLauncherLogsAFailureOnlyWhenTheHostDidNotTakeIt) {
 
     if (const auto messages = ownLogMessages()) {
       const std::string late = "couldn't open the capture URL, after the host had stopped waiting: ";
-      const auto lateLines = std::count_if(messages->begin(), messages->end(),
-                                           [&](const std::string& m) { return m.starts_with(late); });
+      const auto lateLines =
+          std::count_if(messages->begin(), messages->end(), [&](const std::string& m) { return m.starts_with(late); });
       EXPECT_EQ(lateLines, c.logged ? 1 : 0) << ::testing::PrintToString(*messages);
       if (c.logged && !report.empty()) {
-        EXPECT_NE(std::find(messages->begin(), messages->end(), late + report.substr(std::strlen(launch::kReportFailedPrefix))),
-                  messages->end()) << "the failure reported is the one logged";
+        EXPECT_NE(std::find(messages->begin(), messages->end(),
+                            late + report.substr(std::strlen(launch::kReportFailedPrefix))),
+                  messages->end())
+            << "the failure reported is the one logged";
       }
     }
   }
@@ -368,10 +385,13 @@ protected:
 
 TEST_F(FailedHandOff, NoApplicationRegistered) {
   test::TempDir empty;
-  const auto result = send(captureWithPage(), {{"XDG_DATA_HOME", empty.path()}, {"XDG_CONFIG_HOME", empty.path()},
-                                              {"XDG_DATA_DIRS", empty.path()}, {"XDG_CONFIG_DIRS", empty.path()},
-                                              {"XDG_CURRENT_DESKTOP", std::nullopt},
-                                              {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}, {"GIO_USE_VFS", "local"}});
+  const auto result = send(captureWithPage(), {{"XDG_DATA_HOME", empty.path()},
+                                               {"XDG_CONFIG_HOME", empty.path()},
+                                               {"XDG_DATA_DIRS", empty.path()},
+                                               {"XDG_CONFIG_DIRS", empty.path()},
+                                               {"XDG_CURRENT_DESKTOP", std::nullopt},
+                                               {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                                               {"GIO_USE_VFS", "local"}});
   expectFailedHandOff(result, "");
   EXPECT_LT(result.elapsed, std::chrono::seconds(8)) << "the open's failure should end the wait";
 }
@@ -434,7 +454,8 @@ TEST_F(FailedHandOff, ALauncherOthersCouldChangeIsNotRun) {
          ASSERT_EQ(::symlink((l + ".real").c_str(), l.c_str()), 0);
        },
        "it is a symbolic link"},
-      {"a folder", [](const std::string& l) {
+      {"a folder",
+       [](const std::string& l) {
          std::filesystem::remove(l);
          std::filesystem::create_directory(l);
        },
@@ -449,7 +470,8 @@ TEST_F(FailedHandOff, ALauncherOthersCouldChangeIsNotRun) {
     const std::string host = installation.file("bin/TessarkNativeHost");
     const std::string launcher = installation.file("libexec/tessark/tessark-url-launcher");
     std::filesystem::copy_file(TESSARK_HOST_PATH, host);
-    std::filesystem::copy_file(std::filesystem::path(TESSARK_HOST_PATH).parent_path() / kLauncherFromBuiltHost, launcher);
+    std::filesystem::copy_file(std::filesystem::path(TESSARK_HOST_PATH).parent_path() / kLauncherFromBuiltHost,
+                               launcher);
     ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
 
     const auto working = send(captureWithPage(), handler.environment(), host);

@@ -42,8 +42,8 @@ TEST(HostLog, CreatesThenAppendsInCallOrder) {
 
   appendLogEntry(path, kWhen, "second");
   appendLogEntry(path, kWhen, "third");
-  EXPECT_EQ(readFile(path), formatLogEntry(kWhen, "first") + formatLogEntry(kWhen, "second") +
-                                formatLogEntry(kWhen, "third"));
+  EXPECT_EQ(readFile(path),
+            formatLogEntry(kWhen, "first") + formatLogEntry(kWhen, "second") + formatLogEntry(kWhen, "third"));
 }
 
 TEST(HostLog, KeepsWhatTheFileHeld) {
@@ -116,7 +116,8 @@ TEST(HostLog, ConcurrentProcessesLoseNoEntry) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       for (int e = 0; e < kEntries; ++e) {
-        appendLogEntry(path, kWhen, "process " + std::to_string(p) + " entry " + std::to_string(e) + " " + std::string(100, 'x'));
+        appendLogEntry(path, kWhen,
+                       "process " + std::to_string(p) + " entry " + std::to_string(e) + " " + std::string(100, 'x'));
       }
       ::_exit(0);
     }
@@ -237,9 +238,17 @@ TEST_F(HostLogFallback, EntriesGoToTheSharedLogOnlyWhileItIsOursElseToThePrivate
   const std::string nameOfUid65534 = nobody != nullptr ? std::string(nobody->pw_name) + " (uid 65534)" : "uid 65534";
   const SharedLogCase cases[] = {
       {"missing", [](const std::string&, const TempDir&) {}, ""},
-      {"ours", [](const std::string& log, const TempDir&) { test::writeFile(log, ""); ::chmod(log.c_str(), 0600); }, ""},
+      {"ours",
+       [](const std::string& log, const TempDir&) {
+         test::writeFile(log, "");
+         ::chmod(log.c_str(), 0600);
+       },
+       ""},
       {"ours, writable by others",
-       [](const std::string& log, const TempDir&) { test::writeFile(log, ""); ::chmod(log.c_str(), 0666); },
+       [](const std::string& log, const TempDir&) {
+         test::writeFile(log, "");
+         ::chmod(log.c_str(), 0666);
+       },
        "is writable by other users"},
       {"a symbolic link to a file of ours",
        [](const std::string& log, const TempDir& dir) {
@@ -248,8 +257,10 @@ TEST_F(HostLogFallback, EntriesGoToTheSharedLogOnlyWhileItIsOursElseToThePrivate
          ASSERT_EQ(::symlink(dir.file("target").c_str(), log.c_str()), 0);
        },
        "is a symbolic link"},
-      {"a FIFO", [](const std::string& log, const TempDir&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, "is a FIFO"},
-      {"a directory", [](const std::string& log, const TempDir&) { ASSERT_EQ(::mkdir(log.c_str(), 0700), 0); }, "is a directory"},
+      {"a FIFO", [](const std::string& log, const TempDir&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+       "is a FIFO"},
+      {"a directory", [](const std::string& log, const TempDir&) { ASSERT_EQ(::mkdir(log.c_str(), 0700), 0); },
+       "is a directory"},
       {"another user's",
        [](const std::string& log, const TempDir&) {
          test::writeFile(log, "");
@@ -339,8 +350,8 @@ TEST_F(HostLogFallback, WritesOnlyInAFolderOfOursThatNobodyElseMayEnter) {
          ASSERT_EQ(::rmdir(folder.c_str()), 0);
          ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), folder.c_str()), 0);
        }},
-      {"another user's", [](const std::string& folder, const TempDir&) { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); },
-       true},
+      {"another user's",
+       [](const std::string& folder, const TempDir&) { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,9 +22,7 @@ using test::frame;
 // whatever was there before.
 class HostProcess : public ::testing::Test {
 protected:
-  void SetUp() override {
-    savedSnapshot_ = moveAside(kHostViewportsSnapshotPath);
-  }
+  void SetUp() override { savedSnapshot_ = moveAside(kHostViewportsSnapshotPath); }
   void TearDown() override {
     ::unlink(kHostViewportsSnapshotPath);
     if (!savedSnapshot_.empty()) ::rename(savedSnapshot_.c_str(), kHostViewportsSnapshotPath);
@@ -74,16 +72,34 @@ TEST_F(HostProcess, AnswersEveryRequestAsTheDispatchTableSays) {
       {"empty input", "", R"({"ok":false,"error":"malformed request"})", 1, {}},
       {"not JSON", frame("hello"), R"({"ok":false,"error":"malformed request"})", 1, {}},
       {"array", frame("[]"), R"({"ok":false,"error":"malformed request"})", 1, {}},
-      {"oversized length", std::string("\x01\x00\x00\x04", 4) + "{}", R"({"ok":false,"error":"malformed request"})", 1, {}},
+      {"oversized length",
+       std::string("\x01\x00\x00\x04", 4) + "{}",
+       R"({"ok":false,"error":"malformed request"})",
+       1,
+       {}},
       {"empty object", frame("{}"), R"({"ok":false,"error":"unknown action: "})", 0, {}},
       {"numeric action", frame(R"({"action":5})"), R"({"ok":false,"error":"unknown action: "})", 0, {}},
       {"case matters", frame(R"({"action":"Capture"})"), R"({"ok":false,"error":"unknown action: Capture"})", 0, {}},
-      {"unknown action", frame(R"({"action":"reload/all"})"), R"({"ok":false,"error":"unknown action: reload/all"})", 0, {}},
-      {"viewports without snapshot, extra members ignored", frame(R"({"action":"getViewports","x":[1]})"), R"({"ok":true})", 0, {}},
-      {"capture without url", frame(R"({"action":"capture","html":"<p>"})"),
-       R"({"ok":false,"error":"no page URL in the request"})", 0, {"capture FAILED: no page URL in the request"}},
-      {"capture with an empty url", frame(R"({"action":"capture","url":""})"),
-       R"({"ok":false,"error":"no page URL in the request"})", 0, {"capture FAILED: no page URL in the request"}},
+      {"unknown action",
+       frame(R"({"action":"reload/all"})"),
+       R"({"ok":false,"error":"unknown action: reload/all"})",
+       0,
+       {}},
+      {"viewports without snapshot, extra members ignored",
+       frame(R"({"action":"getViewports","x":[1]})"),
+       R"({"ok":true})",
+       0,
+       {}},
+      {"capture without url",
+       frame(R"({"action":"capture","html":"<p>"})"),
+       R"({"ok":false,"error":"no page URL in the request"})",
+       0,
+       {"capture FAILED: no page URL in the request"}},
+      {"capture with an empty url",
+       frame(R"({"action":"capture","url":""})"),
+       R"({"ok":false,"error":"no page URL in the request"})",
+       0,
+       {"capture FAILED: no page URL in the request"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,9 +153,11 @@ TEST_F(HostProcess, AnswersGetViewportsFromTheSnapshot) {
 
 TEST_F(HostProcess, ReadsTheSnapshotAfreshEachTime) {
   test::writeFile(kHostViewportsSnapshotPath, R"([{"name":"old"}])");
-  EXPECT_EQ(reply(run(frame(R"({"action":"getViewports"})"))), *parseJson(R"({"ok":true,"viewports":[{"name":"old"}]})"));
+  EXPECT_EQ(reply(run(frame(R"({"action":"getViewports"})"))),
+            *parseJson(R"({"ok":true,"viewports":[{"name":"old"}]})"));
   test::writeFile(kHostViewportsSnapshotPath, R"([{"name":"new"}])");
-  EXPECT_EQ(reply(run(frame(R"({"action":"getViewports"})"))), *parseJson(R"({"ok":true,"viewports":[{"name":"new"}]})"));
+  EXPECT_EQ(reply(run(frame(R"({"action":"getViewports"})"))),
+            *parseJson(R"({"ok":true,"viewports":[{"name":"new"}]})"));
 }
 
 TEST_F(HostProcess, AnswersPromptlyWhenAFifoOrDirectoryIsPlantedAtTheSnapshotPath) {
@@ -171,7 +189,8 @@ TEST_F(HostProcess, AnswersWithoutViewportsWhenTheSnapshotCannotFitInAReply) {
       ASSERT_EQ(::truncate(kHostViewportsSnapshotPath, c.sparseSize), 0);
     } else {
       std::string snapshot = "[";
-      for (std::size_t i = 0; i < c.presets; ++i) snapshot += (i ? "," : "") + std::string(R"({"name":"P","width":1,"height":2})");
+      for (std::size_t i = 0; i < c.presets; ++i)
+        snapshot += (i ? "," : "") + std::string(R"({"name":"P","width":1,"height":2})");
       test::writeFile(kHostViewportsSnapshotPath, snapshot + "]");
     }
     const auto result = run(frame(R"({"action":"getViewports"})"));
@@ -231,7 +250,8 @@ TEST_F(HostProcess, IgnoresTheArgumentsBrowsersPass) {
   const std::string request = frame(R"({"action":"getViewports"})");
   const auto plain = run(request);
   const auto chromium = run(request, {"chrome-extension://abcdefghijklmnopabcdefghijklmnop/"});
-  const auto firefox = run(request, {"/usr/lib/mozilla/native-messaging-hosts/com.zentravik.tessark.json", "tessark@zentravik.com"});
+  const auto firefox =
+      run(request, {"/usr/lib/mozilla/native-messaging-hosts/com.zentravik.tessark.json", "tessark@zentravik.com"});
   EXPECT_EQ(chromium.output, plain.output);
   EXPECT_EQ(firefox.output, plain.output);
   EXPECT_EQ(firefox.exitStatus, 0);
@@ -243,8 +263,8 @@ TEST_F(HostProcess, LogsIntoItsOwnStateFolderWhenAnotherUserCreatedTheLogFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const std::string savedLog = moveAside(kHostLogPath);
   test::ProcessOptions otherUser;
-  otherUser.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c",
-                         std::string("umask 0 && : > ") + kHostLogPath};
+  otherUser.arguments = {
+      "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c", std::string("umask 0 && : > ") + kHostLogPath};
   ASSERT_EQ(test::runProcess("/usr/bin/setpriv", otherUser).exitStatus, 0);
 
   test::TempDir stateHome;

@@ -18,9 +18,7 @@ TEST(HostProgramRuleOnMacos, RefusesTheExtensionProgramAndSaysWhatToRegisterInst
   EXPECT_NE(refusal->find("register TessarkNativeHost"), std::string::npos) << *refusal;
 }
 
-TEST(HostProgramRuleOnMacos, LetsTheNativeHostThrough) {
-  EXPECT_EQ(refusalAsHost("TessarkNativeHost"), std::nullopt);
-}
+TEST(HostProgramRuleOnMacos, LetsTheNativeHostThrough) { EXPECT_EQ(refusalAsHost("TessarkNativeHost"), std::nullopt); }
 
 }  // namespace
 }  // namespace tessark::registration

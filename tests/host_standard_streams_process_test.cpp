@@ -88,7 +88,8 @@ TEST_P(StandardStreams, WaitsForASlowReaderOnANonBlockingPipe) {
   // Far more than a pipe holds, so the reply must wait for the reader to drain it.
   std::string snapshot = "[";
   for (int i = 0; i < 8000; ++i) {
-    snapshot += (i ? "," : "") + std::string(R"({"name":"Preset )") + std::to_string(i) + R"(","width":390,"height":844})";
+    snapshot +=
+        (i ? "," : "") + std::string(R"({"name":"Preset )") + std::to_string(i) + R"(","width":390,"height":844})";
   }
   snapshot += "]";
   writeSnapshot(snapshot);

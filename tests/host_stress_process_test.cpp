@@ -103,8 +103,8 @@ TEST_F(HostStress, AHundredHostsAtOnceWhileTheSnapshotIsRewritten) {
     switch (i % 4) {
       case 0:
         htmls[i] = "<p>page " + std::to_string(i) + "</p>" + std::string(100000 + i, 'x');
-        requests[i] = R"({"action":"capture","url":"https://stress.example/)" + std::to_string(i) +
-                      R"(","html":")" + htmls[i] + R"("})";
+        requests[i] = R"({"action":"capture","url":"https://stress.example/)" + std::to_string(i) + R"(","html":")" +
+                      htmls[i] + R"("})";
         break;
       case 1: requests[i] = R"({"action":"capture","title":"no url )" + std::to_string(i) + R"("})"; break;
       case 2: requests[i] = R"({"action":"getViewports"})"; break;
@@ -162,7 +162,8 @@ TEST_F(HostStress, AHundredHostsAtOnceWhileTheSnapshotIsRewritten) {
     return at == std::string::npos ? message : message.substr(0, at + 10);
   };
   std::multiset<std::string> actualLog;
-  for (const std::string& message : log.messages("https://stress.example/")) actualLog.insert(withoutStagedName(message));
+  for (const std::string& message : log.messages("https://stress.example/"))
+    actualLog.insert(withoutStagedName(message));
   if (!test::HostLogWatch::whyNotOurs()) {
     EXPECT_EQ(actualLog, expectedLog);
   }
@@ -170,8 +171,7 @@ TEST_F(HostStress, AHundredHostsAtOnceWhileTheSnapshotIsRewritten) {
   // Every staged file whole, none left half-written under a side name.
   std::set<std::string> stagedContents;
   for (const auto& entry : std::filesystem::directory_iterator(stagingDirectory())) {
-    EXPECT_TRUE(std::regex_match(entry.path().filename().string(), std::regex("[0-9A-F-]{36}\\.html")))
-        << entry.path();
+    EXPECT_TRUE(std::regex_match(entry.path().filename().string(), std::regex("[0-9A-F-]{36}\\.html"))) << entry.path();
     stagedContents.insert(test::readFile(entry.path()));
   }
   std::set<std::string> expectedContents;
@@ -192,9 +192,8 @@ TEST_F(HostStress, EndsQuietlyWhenTheReaderHasGone) {
 TEST_F(HostStress, FallsBackWithoutAPartialFileWhenTheDiskIsFull) {
   test::ProcessOptions options;
   options.fileSizeLimit = 64 * 1024;  // smaller than the page, as a full disk would be
-  const auto result = run(R"({"action":"capture","url":"https://full.example","html":")" +
-                              std::string(256 * 1024, 'p') + R"("})",
-                          options);
+  const auto result = run(
+      R"({"action":"capture","url":"https://full.example","html":")" + std::string(256 * 1024, 'p') + R"("})", options);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   ASSERT_TRUE(std::filesystem::is_directory(stagingDirectory()));

@@ -109,8 +109,7 @@ TEST_P(HtmlStagingContentTest, FileHoldsExactlyTheBytesPassed) {
 INSTANTIATE_TEST_SUITE_P(Texts, HtmlStagingContentTest,
                          ::testing::Values(std::string(),
                                            std::string("<p>caf\xC3\xA9 \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x93\xB7</p>"),
-                                           std::string("before\0after\n", 13),
-                                           std::string(3 << 20, 'x')));
+                                           std::string("before\0after\n", 13), std::string(3 << 20, 'x')));
 
 // Something other than a private directory of ours stands at the staging path.
 struct Obstacle {
@@ -200,9 +199,9 @@ TEST_F(HtmlStagingTest, FailedWriteLeavesNoFileAndReportsTheCause) {
 class HtmlStagingWriteTest : public HtmlStagingTest, public ::testing::WithParamInterface<StagingWrite> {
 protected:
   std::optional<std::string> stageThisWay(std::string_view html) {
-    return writeHTMLToTempFile(html, {temp.path(), kDirectoryName},
-                               [this](std::string_view description) { reports.emplace_back(description); },
-                               GetParam());
+    return writeHTMLToTempFile(
+        html, {temp.path(), kDirectoryName},
+        [this](std::string_view description) { reports.emplace_back(description); }, GetParam());
   }
 };
 

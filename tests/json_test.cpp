@@ -11,9 +11,7 @@
 namespace tessark {
 namespace {
 
-std::string nested(std::size_t depth) {
-  return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 struct RefusedCase {
   const char* name;
@@ -96,14 +94,12 @@ struct BigIntegerCase {
 // request's object and in a snapshot's array alike.
 TEST(JsonReader, IntegersBeyondSixtyFourBitsReadAsDoubles) {
   const BigIntegerCase cases[] = {
-      {"thirty digits", "123456789012345678901234567890",
-       JsonNumber::fromDouble(123456789012345678901234567890.0)},
+      {"thirty digits", "123456789012345678901234567890", JsonNumber::fromDouble(123456789012345678901234567890.0)},
       {"twenty digits above 2^64", "20000000000000000000", JsonNumber::fromDouble(2e19)},
       {"2^64", "18446744073709551616", JsonNumber::fromDouble(18446744073709551616.0)},
       {"2^64 - 1 stays unsigned", "18446744073709551615", JsonNumber::fromUnsigned(18446744073709551615u)},
       {"just below -2^63", "-9223372036854775809", JsonNumber::fromDouble(-9223372036854775809.0)},
-      {"-2^63 stays signed", "-9223372036854775808",
-       JsonNumber::fromSigned(std::numeric_limits<std::int64_t>::min())},
+      {"-2^63 stays signed", "-9223372036854775808", JsonNumber::fromSigned(std::numeric_limits<std::int64_t>::min())},
       {"thirty digits, negative", "-123456789012345678901234567890",
        JsonNumber::fromDouble(-123456789012345678901234567890.0)},
       {"beyond a double's range", "1" + std::string(400, '0'), std::nullopt},
@@ -114,8 +110,8 @@ TEST(JsonReader, IntegersBeyondSixtyFourBitsReadAsDoubles) {
       const auto parsed = parseJson(text);
       ASSERT_EQ(parsed.has_value(), test.expected.has_value()) << text;
       if (!parsed) continue;
-      const JsonValue& number = parsed->object() ? *parsed->object()->find("scrollY")
-                                                 : *(*parsed->array())[0].object()->find("width");
+      const JsonValue& number =
+          parsed->object() ? *parsed->object()->find("scrollY") : *(*parsed->array())[0].object()->find("width");
       ASSERT_TRUE(number.number());
       EXPECT_EQ(*number.number(), *test.expected);
     }
@@ -186,7 +182,8 @@ TEST(JsonWriter, WritesCompactText) {
       {"control characters", JsonValue(std::string("\n\t\r\b\f\x01\x1f", 7)), R"("\n\t\r\b\f\u0001\u001f")"},
       {"non-ASCII as UTF-8", JsonValue("\xC3\x97 \xE2\x80\xA8"), "\"\xC3\x97 \xE2\x80\xA8\""},
       {"booleans", JsonValue(JsonArray{true, false}), "[true,false]"},
-      {"integers", JsonValue(JsonArray{0, -7, JsonNumber::fromUnsigned(18446744073709551615u)}), "[0,-7,18446744073709551615]"},
+      {"integers", JsonValue(JsonArray{0, -7, JsonNumber::fromUnsigned(18446744073709551615u)}),
+       "[0,-7,18446744073709551615]"},
       {"integral double", JsonValue(1440.0), "1440"},
       {"fraction", JsonValue(0.1), "0.1"},
       {"huge double", JsonValue(1e300), "1e+300"},

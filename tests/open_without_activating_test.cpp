@@ -29,8 +29,7 @@ public:
     for (auto& thread : threads_) thread.join();
   }
 
-  void open(const std::string& url, const OpenConfiguration& configuration,
-            OpenCompletion completion) override {
+  void open(const std::string& url, const OpenConfiguration& configuration, OpenCompletion completion) override {
     std::lock_guard lock(mutex_);
     calls.push_back({url, configuration.activates});
     switch (completion_) {
@@ -109,10 +108,10 @@ TEST_P(PromptCompletionTest, ReturnsAsSoonAsTheOpenerReports) {
   EXPECT_EQ(clock.readsAfterOpen, std::vector<bool>{true}) << "the deadline must count from the hand-over";
 }
 
-INSTANTIATE_TEST_SUITE_P(Completions, PromptCompletionTest,
-                         ::testing::Values(Completion::Inline, Completion::OnThread),
+INSTANTIATE_TEST_SUITE_P(Completions, PromptCompletionTest, ::testing::Values(Completion::Inline, Completion::OnThread),
                          [](const auto& testCase) {
-                           return std::string(testCase.param == Completion::Inline ? "InsideOpen" : "FromAnotherThread");
+                           return std::string(testCase.param == Completion::Inline ? "InsideOpen"
+                                                                                   : "FromAnotherThread");
                          });
 
 TEST(OpenWithoutActivatingTest, ReturnsAtTheDeadlineAndShrugsOffALateCompletion) {

@@ -17,9 +17,13 @@ bool paddingIsZero(const PaddedBuffer& buffer) {
 // next page or the next 2 MiB: every byte of capacity and padding must be there, and the
 // padding clear.
 TEST(PaddedBuffer, EveryByteUpToThePaddingIsUsable) {
-  const std::size_t sizes[] = {0, 1, kHugePageThreshold - 1, kHugePageThreshold,
+  const std::size_t sizes[] = {0,
+                               1,
+                               kHugePageThreshold - 1,
+                               kHugePageThreshold,
                                kHugePageThreshold + 4096 - PaddedBuffer::kPadding / 2,
-                               3 * kHugePageBytes - PaddedBuffer::kPadding / 2, 3 * kHugePageBytes + 1};
+                               3 * kHugePageBytes - PaddedBuffer::kPadding / 2,
+                               3 * kHugePageBytes + 1};
   for (const std::size_t size : sizes) {
     SCOPED_TRACE(size);
     PaddedBuffer buffer(size);
@@ -37,8 +41,8 @@ TEST(PaddedBuffer, ShortContentIsFollowedByZeros) {
   std::memset(buffer.data(), 'x', buffer.capacity());
   buffer.setSize(5);
   EXPECT_EQ(buffer.view(), "xxxxx");
-  EXPECT_TRUE(std::all_of(buffer.data() + 5, buffer.data() + 5 + PaddedBuffer::kPadding,
-                          [](char c) { return c == 0; }));
+  EXPECT_TRUE(
+      std::all_of(buffer.data() + 5, buffer.data() + 5 + PaddedBuffer::kPadding, [](char c) { return c == 0; }));
 }
 
 // Storage changes hands between buffers of either kind and is given back the way it was taken;

@@ -62,13 +62,13 @@ protected:
 };
 
 TEST_F(SetupCommand, RegistersEveryBrowserPerUserAndUnregistersThemAgain) {
-  const auto registered = run({"register", "--extension-id", kChromiumId, "--extension-id", kFirefoxId,
-                               "--host-path", TESSARK_HOST_PATH});
+  const auto registered =
+      run({"register", "--extension-id", kChromiumId, "--extension-id", kFirefoxId, "--host-path", TESSARK_HOST_PATH});
   ASSERT_EQ(registered.exitStatus, 0) << registered.output << registered.errors;
   const char* const places[] = {
-      ".config/google-chrome/NativeMessagingHosts", ".config/chromium/NativeMessagingHosts",
+      ".config/google-chrome/NativeMessagingHosts",  ".config/chromium/NativeMessagingHosts",
       ".config/microsoft-edge/NativeMessagingHosts", ".config/BraveSoftware/Brave-Browser/NativeMessagingHosts",
-      ".config/vivaldi/NativeMessagingHosts", ".mozilla/native-messaging-hosts"};
+      ".config/vivaldi/NativeMessagingHosts",        ".mozilla/native-messaging-hosts"};
   for (const char* place : places) {
     const auto manifest = parseJson(test::readFile(homeFile(std::string(place) + "/com.zentravik.tessark.json")));
     ASSERT_TRUE(manifest && manifest->isObject()) << place;
@@ -91,8 +91,8 @@ TEST_F(SetupCommand, RegistersEveryBrowserPerUserAndUnregistersThemAgain) {
 // says so, which is no failure; a file it did not write still is.
 TEST_F(SetupCommand, UnregistersOnlyTheManifestsNamingTheProgramsGiven) {
   const std::string host = hostCopy();
-  const auto registered = run({"register", "--extension-id", kChromiumId, "--extension-id", kFirefoxId,
-                               "--host-path", host});
+  const auto registered =
+      run({"register", "--extension-id", kChromiumId, "--extension-id", kFirefoxId, "--host-path", host});
   ASSERT_EQ(registered.exitStatus, 0) << registered.output << registered.errors;
   const std::string other = homeFile(".config/vivaldi/NativeMessagingHosts/com.zentravik.tessark.json");
   const std::string otherHost = "/opt/other\\u001b[2J/TessarkNativeHost";  // as JSON: an escape sequence
@@ -101,7 +101,8 @@ TEST_F(SetupCommand, UnregistersOnlyTheManifestsNamingTheProgramsGiven) {
   const auto unregistered =
       run({"unregister", "--only-host-path", host, "--only-host-path", "/usr/bin/TessarkExtension"});
   EXPECT_EQ(unregistered.exitStatus, 0) << unregistered.errors;
-  EXPECT_NE(unregistered.output.find("Kept " + other + " (Vivaldi): it names another program, /opt/other\\x1b[2J/"
+  EXPECT_NE(unregistered.output.find("Kept " + other +
+                                     " (Vivaldi): it names another program, /opt/other\\x1b[2J/"
                                      "TessarkNativeHost\n"),
             std::string::npos)
       << unregistered.output;
@@ -182,11 +183,17 @@ TEST_F(SetupCommand, RefusesAnythingAfterTheEndOfOptionsAndHomeWithSystem) {
   };
   const Case cases[] = {
       {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", TESSARK_HOST_PATH, "--",
-        "--user"}, 2, notExpected + "--user"},
-      {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", missingHost, "--", "--system"},
-       2, notExpected + "--system"},
-      {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", missingHost, "--", "register",
-        "--system"}, 2, "The following arguments were not expected: --system register"},
+        "--user"},
+       2,
+       notExpected + "--user"},
+      {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", missingHost, "--",
+        "--system"},
+       2,
+       notExpected + "--system"},
+      {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", missingHost, "--",
+        "register", "--system"},
+       2,
+       "The following arguments were not expected: --system register"},
       {{"register", "--extension-id", "--", "--system"}, 2, "--extension-id: \"--\" is not an extension id"},
       {{"doctor", "--", "--system"}, 2, notExpected + "--system"},
       {{"doctor", "--browser=chromium", "--", "stray"}, 2, notExpected + "stray"},
@@ -194,7 +201,9 @@ TEST_F(SetupCommand, RefusesAnythingAfterTheEndOfOptionsAndHomeWithSystem) {
       {{"unregister", "--browser", "chromium", "--"}, 0, ""},
       {{"unregister", "--browser", "chromium", "--", "--"}, 0, ""},  // the second ends the tool's own options
       {{"register", "--browser", "chromium", "--home", home_.path(), "--system", "--extension-id", kChromiumId,
-        "--host-path", missingHost}, 2, "--system excludes --home"},
+        "--host-path", missingHost},
+       2,
+       "--system excludes --home"},
       {{"doctor", "--system", "--home=" + home_.path()}, 2, "--system excludes --home"},
   };
   for (const Case& c : cases) {
@@ -215,7 +224,8 @@ TEST_F(SetupCommand, RegistersNoManifestLargerThanItsReadersTake) {
   // Firefox ids of 110 KiB each, each an argument of its own (the kernel caps one at 128 KiB).
   const auto longIds = [](std::size_t count) {
     std::vector<std::string> ids;
-    for (std::size_t index = 0; index < count; ++index) ids.push_back(std::string(110 * 1024, "abcdefghij"[index]) + "@zentravik.com");
+    for (std::size_t index = 0; index < count; ++index)
+      ids.push_back(std::string(110 * 1024, "abcdefghij"[index]) + "@zentravik.com");
     return ids;
   };
   const auto registerIds = [&](const std::vector<std::string>& ids) {
@@ -261,7 +271,8 @@ TEST_F(SetupCommand, NamesTheHostInstalledBesideItByDefault) {
   program_ = bin + "/tessark-native-host-setup";
   const auto result = run({"register", "--browser", "chromium", "--extension-id", kChromiumId});
   ASSERT_EQ(result.exitStatus, 0) << result.errors;
-  const auto manifest = parseJson(test::readFile(homeFile(".config/chromium/NativeMessagingHosts/com.zentravik.tessark.json")));
+  const auto manifest =
+      parseJson(test::readFile(homeFile(".config/chromium/NativeMessagingHosts/com.zentravik.tessark.json")));
   ASSERT_TRUE(manifest && manifest->isObject());
   EXPECT_EQ(*manifest->object()->find("path"), JsonValue(bin + "/TessarkNativeHost"));
 }
@@ -310,7 +321,8 @@ TEST_F(Doctor, FindsACorrectRegistrationHealthy) {
   EXPECT_EQ(result.output.find("problem"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("ok: allows chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/"), std::string::npos);
   EXPECT_NE(result.output.find("ok: the host answered"), std::string::npos);
-  EXPECT_NE(result.output.find("ok: tessark:// URLs open with tessark-recorder.desktop"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("ok: tessark:// URLs open with tessark-recorder.desktop"), std::string::npos)
+      << result.output;
   EXPECT_NE(result.output.find("Ready for Chromium."), std::string::npos) << result.output;
 }
 
@@ -318,7 +330,8 @@ TEST_F(Doctor, FindsACorrectRegistrationHealthy) {
 TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
   const std::string hostPathInManifest = R"("path":")" + hostCopy() + "\"";
   std::string escapedHostPath = hostPathInManifest;
-  for (std::size_t at = 0; (at = escapedHostPath.find('/', at)) != std::string::npos; at += 2) escapedHostPath.insert(at, "\\");
+  for (std::size_t at = 0; (at = escapedHostPath.find('/', at)) != std::string::npos; at += 2)
+    escapedHostPath.insert(at, "\\");
   struct Case {
     const char* fault;
     std::function<void()> breakIt;
@@ -327,48 +340,80 @@ TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
     std::vector<std::string> named;  // in the report
   };
   const Case cases[] = {
-      {"missing manifest", [&] { ::unlink(manifestPath().c_str()); }, {}, false,
+      {"missing manifest",
+       [&] { ::unlink(manifestPath().c_str()); },
+       {},
+       false,
        {"problem: no manifest: looked for " + manifestPath(),
         "fix: run: tessark-native-host-setup register --browser chromium --manifest-dir " + manifestDirectory()}},
-      {"relative path", [&] { rewriteManifest(escapedHostPath, R"("path":"TessarkNativeHost")"); }, {}, false,
+      {"relative path",
+       [&] { rewriteManifest(escapedHostPath, R"("path":"TessarkNativeHost")"); },
+       {},
+       false,
        {"problem: its \"path\" \"TessarkNativeHost\" is relative", "--host-path <absolute path"}},
-      {"missing path", [&] { rewriteManifest(escapedHostPath, R"("path":"\/opt\/gone\/TessarkNativeHost")"); }, {}, false,
+      {"missing path",
+       [&] { rewriteManifest(escapedHostPath, R"("path":"\/opt\/gone\/TessarkNativeHost")"); },
+       {},
+       false,
        {"problem: its host program /opt/gone/TessarkNativeHost does not exist"}},
-      {"no origins", [&] { rewriteManifest(R"(["chrome-extension:\/\/hhamfkfahmcllpfnipkdpjicdbjhfdob\/"])", "[]"); }, {}, false,
+      {"no origins",
+       [&] { rewriteManifest(R"(["chrome-extension:\/\/hhamfkfahmcllpfnipkdpjicdbjhfdob\/"])", "[]"); },
+       {},
+       false,
        {"problem: it lets no extension in (no usable \"allowed_origins\")"}},
-      {"wrong origin", [] {}, {"--extension-id", "abcdefghijklmnopabcdefghijklmnop"}, false,
+      {"wrong origin",
+       [] {},
+       {"--extension-id", "abcdefghijklmnopabcdefghijklmnop"},
+       false,
        {"problem: it does not let abcdefghijklmnopabcdefghijklmnop in",
         "--extension-id abcdefghijklmnopabcdefghijklmnop"}},
-      {"no scheme handler", [] {}, {}, true,
+      {"no scheme handler",
+       [] {},
+       {},
+       true,
        {"problem: no application is registered for tessark:// URLs", "fix: install the Tessark application",
         "Not ready: captures cannot reach the application."}},
-      {"a host that ends without replying", [&] { rewriteManifest(escapedHostPath, R"("path":")" + fakeHost("exit 0") + "\""); },
-       {}, false, {"problem: the host ended without a whole reply"}},
+      {"a host that ends without replying",
+       [&] { rewriteManifest(escapedHostPath, R"("path":")" + fakeHost("exit 0") + "\""); },
+       {},
+       false,
+       {"problem: the host ended without a whole reply"}},
       {"a reply over 1 MiB",
-       [&] { rewriteManifest(escapedHostPath, R"("path":")" + fakeHost(R"(printf '\001\000\020\000'; head -c 1048577 /dev/zero)") + "\""); },
-       {}, false, {"problem: the host's reply to {\"action\":\"getViewports\"} is 1048577 bytes; browsers drop replies over 1 MiB"}},
+       [&] {
+         rewriteManifest(escapedHostPath,
+                         R"("path":")" + fakeHost(R"(printf '\001\000\020\000'; head -c 1048577 /dev/zero)") + "\"");
+       },
+       {},
+       false,
+       {"problem: the host's reply to {\"action\":\"getViewports\"} is 1048577 bytes; browsers drop replies over 1 "
+        "MiB"}},
       // Shown raw, these would clear the screen and retitle the terminal.
       {"terminal controls in the manifest",
-       [&] { rewriteManifest(R"("name":"com.zentravik.tessark")", R"("name":"\u001b[2J\u001b]0;owned\u0007\u009b1m")"); }, {},
-       false, {R"(problem: its "name" is "\x1b[2J\x1b]0;owned\x07\xc2\x9b1m", not "com.zentravik.tessark")"}},
+       [&] {
+         rewriteManifest(R"("name":"com.zentravik.tessark")", R"("name":"\u001b[2J\u001b]0;owned\u0007\u009b1m")");
+       },
+       {},
+       false,
+       {R"(problem: its "name" is "\x1b[2J\x1b]0;owned\x07\xc2\x9b1m", not "com.zentravik.tessark")"}},
   };
   for (const Case& c : cases) {
     SetUp();
     c.breakIt();
     test::TempDir emptyDesktop;
-    const std::map<std::string, std::optional<std::string>> noHandler{
-        {"XDG_DATA_HOME", emptyDesktop.path()}, {"XDG_CONFIG_HOME", emptyDesktop.path()},
-        {"XDG_DATA_DIRS", emptyDesktop.path()}, {"XDG_CONFIG_DIRS", emptyDesktop.path()},
-        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+    const std::map<std::string, std::optional<std::string>> noHandler{{"XDG_DATA_HOME", emptyDesktop.path()},
+                                                                      {"XDG_CONFIG_HOME", emptyDesktop.path()},
+                                                                      {"XDG_DATA_DIRS", emptyDesktop.path()},
+                                                                      {"XDG_CONFIG_DIRS", emptyDesktop.path()},
+                                                                      {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
     const auto result = doctor(c.doctorArguments, c.withoutHandler ? std::optional(noHandler) : std::nullopt);
     EXPECT_EQ(result.exitStatus, 1) << c.fault << "\n" << result.output;
     EXPECT_EQ(result.output.find_first_of("\x1b\x07"), std::string::npos) << c.fault;
     for (const std::string& text : c.named) {
-      EXPECT_NE(result.output.find(text), std::string::npos) << c.fault << ": no \"" << text << "\" in\n" << result.output;
+      EXPECT_NE(result.output.find(text), std::string::npos) << c.fault << ": no \"" << text << "\" in\n"
+                                                             << result.output;
     }
   }
 }
-
 
 // The report, and the fix for a host that ends without replying, name the log this user's host
 // really writes: the shared one, or the user's own when someone else has the shared one.
@@ -448,7 +493,8 @@ TEST_F(DoctorOnAMachine, WithoutBrowsersNamesEachAsSkippedAndFindsNothingToFix) 
   EXPECT_EQ(asked.exitStatus, 1);
   EXPECT_NE(asked.output.find("Firefox: no manifest\n  not found installed\n  problem: no manifest: looked for " +
                               homeFile(".mozilla/native-messaging-hosts/com.zentravik.tessark.json")),
-            std::string::npos) << asked.output;
+            std::string::npos)
+      << asked.output;
   EXPECT_EQ(count(asked.output, "fix: run: tessark-native-host-setup register --browser firefox"), 1u) << asked.output;
   EXPECT_EQ(asked.output.find("skipped"), std::string::npos) << asked.output;
 }
@@ -457,8 +503,10 @@ TEST_F(DoctorOnAMachine, WithOneBrowserOnThePathReportsThatOneInFull) {
   install(bin_ + "/chromium");
   const auto unregistered = doctor();
   EXPECT_EQ(unregistered.exitStatus, 1);
-  EXPECT_NE(unregistered.output.find("Chromium: no manifest\n  installed: " + bin_ + "/chromium\n  problem: no manifest"),
-            std::string::npos) << unregistered.output;
+  EXPECT_NE(
+      unregistered.output.find("Chromium: no manifest\n  installed: " + bin_ + "/chromium\n  problem: no manifest"),
+      std::string::npos)
+      << unregistered.output;
   EXPECT_EQ(count(unregistered.output, "problem:"), 1u) << unregistered.output;
   EXPECT_EQ(count(unregistered.output, "fix: run: tessark-native-host-setup register --browser chromium"), 1u);
   for (const char* browser : {"Chrome", "Microsoft Edge", "Brave", "Vivaldi", "Firefox"}) {
@@ -489,14 +537,19 @@ TEST_F(DoctorOnAMachine, FindsBrowsersByTheirUsualPlacesAndDesktopFilesAndReport
 
   const auto result = doctor();
   EXPECT_NE(result.output.find("Chrome: no manifest\n  installed: " + machine_.file("root/opt/google/chrome/chrome")),
-            std::string::npos) << result.output;
-  EXPECT_NE(result.output.find("Firefox: no manifest\n  installed: " + machine_.file("share/applications/firefox-esr.desktop")),
-            std::string::npos) << result.output;
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("Firefox: no manifest\n  installed: " +
+                               machine_.file("share/applications/firefox-esr.desktop")),
+            std::string::npos)
+      << result.output;
   EXPECT_NE(result.output.find("Vivaldi: " + *machine()["XDG_CONFIG_HOME"] +
                                "/vivaldi/NativeMessagingHosts/com.zentravik.tessark.json\n  not found installed\n"),
-            std::string::npos) << result.output;
+            std::string::npos)
+      << result.output;
   EXPECT_NE(result.output.find("Brave: no manifest\n  installed: " + machine_.file("root/snap/bin/brave")),
-            std::string::npos) << result.output;
+            std::string::npos)
+      << result.output;
   EXPECT_NE(result.output.find("not checked: Brave is installed as a Snap"), std::string::npos) << result.output;
   for (const char* browser : {"Chromium", "Microsoft Edge"}) {
     EXPECT_NE(result.output.find(skipped(browser)), std::string::npos) << browser << "\n" << result.output;
@@ -620,8 +673,8 @@ protected:
 TEST_F(AsRootWithASecondUser, AManifestNamingAShellRunsNothingAsRoot) {
   struct Case {
     const char* name;
-    bool usersFolder;    // else a folder of root's, below /tmp
-    const char* said;    // in the report
+    bool usersFolder;  // else a folder of root's, below /tmp
+    const char* said;  // in the report
   };
   const Case cases[] = {
       {"in the user's folder", true, "not checked: the host was not started"},
@@ -632,8 +685,11 @@ TEST_F(AsRootWithASecondUser, AManifestNamingAShellRunsNothingAsRoot) {
     const std::string folder = c.usersFolder ? userFolder("hosts-" + std::to_string(&c - cases)) : rootsFolder.path();
     const std::string mark = home_path_ + "/ran-" + std::to_string(&c - cases);
     const std::string manifest = folder + "/com.zentravik.tessark.json";
-    test::writeFile(manifest, R"({"name":"com.zentravik.tessark","path":"/bin/bash","type":"stdio","allowed_extensions":["tessark@zentravik.com"],)"
-                              "\n\"description\":\"$(id -u > " + mark + ")\"\n}\n");
+    test::writeFile(
+        manifest,
+        R"({"name":"com.zentravik.tessark","path":"/bin/bash","type":"stdio","allowed_extensions":["tessark@zentravik.com"],)"
+        "\n\"description\":\"$(id -u > " +
+            mark + ")\"\n}\n");
     if (c.usersFolder) giveToUser(manifest);
     const auto result = run({"doctor", "--browser", "firefox", "--manifest-dir", folder});
     EXPECT_NE(result.output.find(c.said), std::string::npos) << c.name << "\n" << result.output;
@@ -645,7 +701,7 @@ TEST_F(AsRootWithASecondUser, AManifestNamingAShellRunsNothingAsRoot) {
 // read and a key in its session keyring: what a program of the user's would reach if root's
 // doctor started it from root's session, even as the user.
 struct RootSession {
-  std::string output;  // everything written to the terminal
+  std::string output;           // everything written to the terminal
   std::size_t unreadInput = 0;  // bytes waiting on the terminal's input once the doctor is gone
   int exitStatus = -1;
 };
@@ -693,7 +749,8 @@ RootSession runOnRootsTerminal(const std::string& program, const std::vector<std
   }
   // What is left on the terminal once the doctor is gone.
   ::fcntl(master, F_SETFL, O_NONBLOCK);
-  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) session.output.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+    session.output.append(buffer, static_cast<std::size_t>(got));
   int pending = 0;
   ::ioctl(ours, FIONREAD, &pending);
   session.unreadInput = static_cast<std::size_t>(pending);
@@ -737,7 +794,8 @@ TEST_F(AsRootWithASecondUser, TheDoctorStartsNoProgramOfTheUsers) {
       {"types a command into root's terminal (TIOCSTI)",
        "exec /usr/bin/python3 -c 'import fcntl, termios\n"
        "tty = open(\"/dev/tty\", \"wb\", buffering=0)\n"
-       "for c in b\"id -un > " + proof + "\\n\": fcntl.ioctl(tty, termios.TIOCSTI, bytes([c]))'\n",
+       "for c in b\"id -un > " +
+           proof + "\\n\": fcntl.ioctl(tty, termios.TIOCSTI, bytes([c]))'\n",
        [](const RootSession& session) { EXPECT_EQ(session.unreadInput, 0u) << "input was pushed into the terminal"; }},
       {"keeps root's terminal open from a new session",
        "exec 3<>/dev/tty\nsetsid sh -c 'sleep 1; printf \"Password: \" >&3; sleep 30' </dev/null >/dev/null 2>&1 &\n",
@@ -748,7 +806,8 @@ TEST_F(AsRootWithASecondUser, TheDoctorStartsNoProgramOfTheUsers) {
   for (const Case& c : cases) {
     std::filesystem::remove(ran);
     std::filesystem::remove(proof);
-    test::writeFile(host, "#!/bin/sh\ntouch '" + ran + "'\n" + c.script + "printf '\\013\\000\\000\\000{\"ok\":true}'\n");
+    test::writeFile(host,
+                    "#!/bin/sh\ntouch '" + ran + "'\n" + c.script + "printf '\\013\\000\\000\\000{\"ok\":true}'\n");
     ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
     giveToUser(host);
     const auto registered = run({"register", "--home", home_path_, "--browser", "chromium", "--extension-id",
@@ -757,12 +816,13 @@ TEST_F(AsRootWithASecondUser, TheDoctorStartsNoProgramOfTheUsers) {
 
     const RootSession session =
         runOnRootsTerminal(program_, {"doctor", "--home", home_path_, "--browser", "chromium"}, secret, key);
-    EXPECT_NE(session.output.find("not checked: the host was not started"), std::string::npos)
-        << c.name << "\n" << session.output;
+    EXPECT_NE(session.output.find("not checked: the host was not started"), std::string::npos) << c.name << "\n"
+                                                                                               << session.output;
     EXPECT_NE(session.output.find("to check it: sudo -u " + name_ +
                                   " tessark-native-host-setup doctor --browser chromium --home " + home_path_),
               std::string::npos)
-        << c.name << "\n" << session.output;
+        << c.name << "\n"
+        << session.output;
     EXPECT_FALSE(test::fileExists(ran)) << c.name << ": the user's program was started";
     EXPECT_FALSE(test::fileExists(proof)) << c.name;
     EXPECT_EQ(session.output.find("tkdr-root-only-secret"), std::string::npos) << c.name;
@@ -827,12 +887,19 @@ TEST_F(SetupCommand, AsRootLoadsNoModuleNamedByTheCallersEnvironment) {
   // The same doctor run by an ordinary user, where the variable is theirs to set, loads it: the
   // module is one GIO takes.
   test::ProcessOptions asUser;
-  asUser.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/env",
-                      "GIO_EXTRA_MODULES=" TESSARK_TEST_MARKING_MODULE_DIR, "TESSARK_TEST_MODULE_MARK=" + marks.file("loaded"),
-                      "HOME=/nonexistent", program_};
+  asUser.arguments = {"--reuid=65534",
+                      "--regid=65534",
+                      "--clear-groups",
+                      "--",
+                      "/usr/bin/env",
+                      "GIO_EXTRA_MODULES=" TESSARK_TEST_MARKING_MODULE_DIR,
+                      "TESSARK_TEST_MODULE_MARK=" + marks.file("loaded"),
+                      "HOME=/nonexistent",
+                      program_};
   asUser.arguments.insert(asUser.arguments.end(), doctor.begin(), doctor.end());
   const auto control = test::runProcess("/usr/bin/setpriv", asUser);
-  if (control.exitStatus > 1) GTEST_SKIP() << "the unprivileged control run could not run the command: " << control.errors;
+  if (control.exitStatus > 1)
+    GTEST_SKIP() << "the unprivileged control run could not run the command: " << control.errors;
   EXPECT_TRUE(test::fileExists(marks.file("loaded"))) << "the module was not loaded even for a user";
 }
 

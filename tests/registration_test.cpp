@@ -41,15 +41,17 @@ HostRegistration registrationWithBothIds() {
 }
 
 TEST(HostManifest, EachFamilyGetsItsOwnListOfExtensionsAndNothingElse) {
-  EXPECT_EQ(manifestText(manifestFor(BrowserFamily::Chromium, registrationWithBothIds())),
-            R"({"name":"com.zentravik.tessark","description":"Tessark: hands pages to the Tessark screenshot application",)"
-            R"("path":"\/opt\/tessark\/bin\/TessarkNativeHost","type":"stdio","allowed_origins":)"
-            R"(["chrome-extension:\/\/hhamfkfahmcllpfnipkdpjicdbjhfdob\/","chrome-extension:\/\/abcdefghijklmnopabcdefghijklmnop\/"]})"
-            "\n");
-  EXPECT_EQ(manifestText(manifestFor(BrowserFamily::Firefox, registrationWithBothIds())),
-            R"({"name":"com.zentravik.tessark","description":"Tessark: hands pages to the Tessark screenshot application",)"
-            R"("path":"\/opt\/tessark\/bin\/TessarkNativeHost","type":"stdio","allowed_extensions":["tessark@zentravik.com"]})"
-            "\n");
+  EXPECT_EQ(
+      manifestText(manifestFor(BrowserFamily::Chromium, registrationWithBothIds())),
+      R"({"name":"com.zentravik.tessark","description":"Tessark: hands pages to the Tessark screenshot application",)"
+      R"("path":"\/opt\/tessark\/bin\/TessarkNativeHost","type":"stdio","allowed_origins":)"
+      R"(["chrome-extension:\/\/hhamfkfahmcllpfnipkdpjicdbjhfdob\/","chrome-extension:\/\/abcdefghijklmnopabcdefghijklmnop\/"]})"
+      "\n");
+  EXPECT_EQ(
+      manifestText(manifestFor(BrowserFamily::Firefox, registrationWithBothIds())),
+      R"({"name":"com.zentravik.tessark","description":"Tessark: hands pages to the Tessark screenshot application",)"
+      R"("path":"\/opt\/tessark\/bin\/TessarkNativeHost","type":"stdio","allowed_extensions":["tessark@zentravik.com"]})"
+      "\n");
 }
 
 TEST(HostManifest, WhatRegisteringWritesPassesItsOwnInspection) {
@@ -66,7 +68,8 @@ TEST(BrowserPlaces, FollowEachBrowsersOwnBase) {
   const OperatingSystem linux = OperatingSystem::Linux;
   const OperatingSystem mac = OperatingSystem::MacOS;
   // Chromium-family profiles live under the configuration home; Firefox's under the home itself.
-  EXPECT_EQ(manifestDirectory(Browser::Chromium, Scope::User, linux, user), "/home/ana/.xdg-config/chromium/NativeMessagingHosts");
+  EXPECT_EQ(manifestDirectory(Browser::Chromium, Scope::User, linux, user),
+            "/home/ana/.xdg-config/chromium/NativeMessagingHosts");
   EXPECT_EQ(manifestDirectory(Browser::Brave, Scope::User, linux, user),
             "/home/ana/.xdg-config/BraveSoftware/Brave-Browser/NativeMessagingHosts");
   EXPECT_EQ(manifestDirectory(Browser::Firefox, Scope::User, linux, user), "/home/ana/.mozilla/native-messaging-hosts");
@@ -94,8 +97,8 @@ TEST(BrowserCatalog, GivesEachBrowserNamesOfItsOwnAndFoldersOfTheRightKind) {
     EXPECT_EQ(claimant, entry.displayName) << name << " is claimed by both";
   };
   for (const BrowserEntry& entry : kBrowserCatalog) {
-    for (std::string_view name : {entry.displayName, entry.commandName, entry.sandboxed.snap, entry.sandboxed.flatpak,
-                                  entry.macBundle}) {
+    for (std::string_view name :
+         {entry.displayName, entry.commandName, entry.sandboxed.snap, entry.sandboxed.flatpak, entry.macBundle}) {
       claim(name, entry);
     }
     for (std::string_view program : entry.linuxPackage.programs) claim(program, entry);
@@ -114,8 +117,8 @@ TEST(BrowserCatalog, GivesEachBrowserNamesOfItsOwnAndFoldersOfTheRightKind) {
 
 TEST(HostManifest, NamesOnlyOurTwoProgramsOurs) {
   for (std::string_view name : {"TessarkNativeHost", "TessarkExtension"}) EXPECT_TRUE(isOurProgramName(name)) << name;
-  for (std::string_view name : {"", "tessarknativehost", "TessarkNativeHost.sh", "TessarkNativeHost ", "TessarkExtensio",
-                                "bin/TessarkNativeHost", "TessarkNativeHost/"}) {
+  for (std::string_view name : {"", "tessarknativehost", "TessarkNativeHost.sh", "TessarkNativeHost ",
+                                "TessarkExtensio", "bin/TessarkNativeHost", "TessarkNativeHost/"}) {
     EXPECT_FALSE(isOurProgramName(name)) << name;
   }
 }
@@ -129,15 +132,15 @@ TEST(ExtensionIds, AreTakenOnlyInTheFormsBrowsersUse) {
       {"hhamfkfahmcllpfnipkdpjicdbjhfdob", BrowserFamily::Chromium},
       {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", BrowserFamily::Chromium},
       {"pppppppppppppppppppppppppppppppp", BrowserFamily::Chromium},
-      {"hhamfkfahmcllpfnipkdpjicdbjhfdo", std::nullopt},     // 31 letters
-      {"hhamfkfahmcllpfnipkdpjicdbjhfdobb", std::nullopt},   // 33
-      {"qhamfkfahmcllpfnipkdpjicdbjhfdob", std::nullopt},    // q is past p
-      {"Hhamfkfahmcllpfnipkdpjicdbjhfdob", std::nullopt},    // upper case
-      {"0123456789abcdef0123456789abcdef", std::nullopt},    // hex, not yet mapped to letters
+      {"hhamfkfahmcllpfnipkdpjicdbjhfdo", std::nullopt},    // 31 letters
+      {"hhamfkfahmcllpfnipkdpjicdbjhfdobb", std::nullopt},  // 33
+      {"qhamfkfahmcllpfnipkdpjicdbjhfdob", std::nullopt},   // q is past p
+      {"Hhamfkfahmcllpfnipkdpjicdbjhfdob", std::nullopt},   // upper case
+      {"0123456789abcdef0123456789abcdef", std::nullopt},   // hex, not yet mapped to letters
       {"chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/", std::nullopt},
       {"tessark@zentravik.com", BrowserFamily::Firefox},
       {"Tessark_Bridge-1@Zentravik.example", BrowserFamily::Firefox},
-      {"@testpilot-containers", BrowserFamily::Firefox},     // Firefox lets the name part be empty
+      {"@testpilot-containers", BrowserFamily::Firefox},  // Firefox lets the name part be empty
       {"{8a7b6c5d-1234-4abc-9def-0123456789AB}", BrowserFamily::Firefox},
       {"tessark@", std::nullopt},
       {"tessark", std::nullopt},
@@ -156,8 +159,8 @@ TEST(ExtensionIds, AnOriginLetsInOnlyTheExtensionItNames) {
   EXPECT_EQ(extensionIdOfOrigin("chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/"), kChromiumId);
   EXPECT_EQ(extensionIdOfOrigin("chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/*"), kChromiumId);
   for (const char* origin : {"chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob", "chrome-extension://*/",
-                             "chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/page.html", "hhamfkfahmcllpfnipkdpjicdbjhfdob",
-                             "moz-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/"}) {
+                             "chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/page.html",
+                             "hhamfkfahmcllpfnipkdpjicdbjhfdob", "moz-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/"}) {
     EXPECT_EQ(extensionIdOfOrigin(origin), std::nullopt) << origin;
   }
 }
@@ -166,7 +169,8 @@ TEST(HostNames, AreTakenInTheFormBothFamiliesAccept) {
   for (const char* name : {"com.zentravik.tessark", "com.zentravik.tessark.extension", "tessark", "a_1.b_2"}) {
     EXPECT_TRUE(isValidHostName(name)) << name;
   }
-  for (const char* name : {"", ".com.tessark", "com.tessark.", "com..tessark", "Com.Tessark", "com-tessark", "com/tessark"}) {
+  for (const char* name :
+       {"", ".com.tessark", "com.tessark.", "com..tessark", "Com.Tessark", "com-tessark", "com/tessark"}) {
     EXPECT_FALSE(isValidHostName(name)) << name;
   }
 }
@@ -264,14 +268,26 @@ TEST_F(ManifestFiles, UnregisteringRemovesOnlyWhatRegisteringWrote) {
   };
   const Case cases[] = {
       {"ours", *ours, {}, RemovalStatus::Removed, ""},
-      {"the extension program's", R"({"name":"com.zentravik.tessark","path":"/usr/bin/TessarkExtension"})", {},
-       RemovalStatus::Removed, ""},
-      {"another host's name", R"({"name":"com.other.host","path":"/usr/bin/TessarkNativeHost"})", {},
-       RemovalStatus::NotOurs, ""},
-      {"another program", R"({"name":"com.zentravik.tessark","path":"/usr/bin/other-host"})", {},
-       RemovalStatus::NotOurs, ""},
-      {"a relative path", R"({"name":"com.zentravik.tessark","path":"TessarkNativeHost"})", {},
-       RemovalStatus::NotOurs, ""},
+      {"the extension program's",
+       R"({"name":"com.zentravik.tessark","path":"/usr/bin/TessarkExtension"})",
+       {},
+       RemovalStatus::Removed,
+       ""},
+      {"another host's name",
+       R"({"name":"com.other.host","path":"/usr/bin/TessarkNativeHost"})",
+       {},
+       RemovalStatus::NotOurs,
+       ""},
+      {"another program",
+       R"({"name":"com.zentravik.tessark","path":"/usr/bin/other-host"})",
+       {},
+       RemovalStatus::NotOurs,
+       ""},
+      {"a relative path",
+       R"({"name":"com.zentravik.tessark","path":"TessarkNativeHost"})",
+       {},
+       RemovalStatus::NotOurs,
+       ""},
       {"not JSON", "name=com.zentravik.tessark", {}, RemovalStatus::NotOurs, ""},
       {"an array", "[]", {}, RemovalStatus::NotOurs, ""},
       {"ours, naming the one path given", *ours, {oursNamed}, RemovalStatus::Removed, ""},
@@ -327,27 +343,34 @@ TEST(ManifestInspection, NamesEachFaultOfABrokenManifest) {
   const std::string origins = R"("allowed_origins":["chrome-extension://hhamfkfahmcllpfnipkdpjicdbjhfdob/"])";
   const std::string common = R"("description":"d","type":"stdio")";
   const Case cases[] = {
-      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"TessarkNativeHost",)" + origins + "}",
+      {BrowserFamily::Chromium,
+       R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"TessarkNativeHost",)" + origins + "}",
        "is relative"},
-      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark",)" + common + "," + origins + "}", "names no host program"},
-      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h"})", "lets no extension in"},
-      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h","allowed_origins":[]})",
+      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark",)" + common + "," + origins + "}",
+       "names no host program"},
+      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h"})",
+       "lets no extension in"},
+      {BrowserFamily::Chromium,
+       R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h","allowed_origins":[]})",
        "lets no extension in"},
       {BrowserFamily::Chromium,
        R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h","allowed_origins":["chrome-extension://*/"]})",
        "entry \"chrome-extension://*/\" lets no extension in"},
       {BrowserFamily::Chromium,
-       R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h","allowed_origins":["chrome-extension://abcdefghijklmnopabcdefghijklmnop/"]})",
+       R"({"name":"com.zentravik.tessark",)" + common +
+           R"(,"path":"/h","allowed_origins":["chrome-extension://abcdefghijklmnopabcdefghijklmnop/"]})",
        "does not let hhamfkfahmcllpfnipkdpjicdbjhfdob in"},
       {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark","type":"stdio","path":"/h",)" + origins + "}",
        "no \"description\""},
       {BrowserFamily::Chromium, R"({"name":"com.zentravik.other",)" + common + R"(,"path":"/h",)" + origins + "}",
        "its \"name\" is \"com.zentravik.other\""},
-      {BrowserFamily::Chromium, R"({"name":"com.zentravik.tessark","description":"d","type":"pipe","path":"/h",)" + origins + "}",
+      {BrowserFamily::Chromium,
+       R"({"name":"com.zentravik.tessark","description":"d","type":"pipe","path":"/h",)" + origins + "}",
        "\"type\" is not \"stdio\""},
       {BrowserFamily::Firefox, R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h",)" + origins + "}",
        "refuses it for the property \"allowed_origins\""},
-      {BrowserFamily::Firefox, R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h","allowed_extensions":["tessark"]})",
+      {BrowserFamily::Firefox,
+       R"({"name":"com.zentravik.tessark",)" + common + R"(,"path":"/h","allowed_extensions":["tessark"]})",
        "entry \"tessark\" lets no extension in"},
   };
   for (const Case& c : cases) {
@@ -355,12 +378,12 @@ TEST(ManifestInspection, NamesEachFaultOfABrokenManifest) {
     ASSERT_TRUE(parsed && parsed->isObject()) << c.manifest;
     const auto findings = inspectManifest(c.family, *parsed->object(), kHostName, {kChromiumId}, "the command");
     const auto named = std::find_if(findings.begin(), findings.end(), [&](const Finding& finding) {
-      return finding.verdict == Verdict::Problem && finding.text.find(c.problem) != std::string::npos && finding.fix.starts_with("run: the command");
+      return finding.verdict == Verdict::Problem && finding.text.find(c.problem) != std::string::npos &&
+             finding.fix.starts_with("run: the command");
     });
     EXPECT_NE(named, findings.end()) << "no problem \"" << c.problem << "\" for " << c.manifest;
   }
 }
-
 
 // Each verdict has its own label, and what to do about a finding is shown only under a problem
 // ("fix") or a check not made ("to check it").
@@ -400,9 +423,16 @@ TEST(PrintableText, WritesOutEveryControlCharacterAndKeepsTheRest) {
       {"escape sequence", "\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
       {"line breaks and tabs", "a\nb\r\tc", "a\\nb\\r\\tc"},
       {"NUL and DEL", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
-      {"C1 control as UTF-8 (CSI)", "\xc2\x9b" "1m", "\\xc2\\x9b1m"},
-      {"other scripts", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80"},
-      {"a bare C1 byte", "\x9b" "1m", "\\x9b1m"},
+      {"C1 control as UTF-8 (CSI)",
+       "\xc2\x9b"
+       "1m",
+       "\\xc2\\x9b1m"},
+      {"other scripts", "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
+       "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80"},
+      {"a bare C1 byte",
+       "\x9b"
+       "1m",
+       "\\x9b1m"},
       {"overlong NUL", "\xc0\x80", "\\xc0\\x80"},
       {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
       {"cut short", "\xe6\x97", "\\xe6\\x97"},
@@ -410,9 +440,13 @@ TEST(PrintableText, WritesOutEveryControlCharacterAndKeepsTheRest) {
       // A folder named so that the line reads "/opt/exe.txt" while it ends in ".exe".
       {"right-to-left override", "/opt/\xe2\x80\xaetxt.exe", "/opt/\\u202Etxt.exe"},
       {"each end of the embeddings and overrides", "\xe2\x80\xaa\xe2\x80\xac", "\\u202A\\u202C"},
-      {"isolates", "\xe2\x81\xa6" "a\xe2\x81\xa9", "\\u2066a\\u2069"},
+      {"isolates",
+       "\xe2\x81\xa6"
+       "a\xe2\x81\xa9",
+       "\\u2066a\\u2069"},
       {"marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200E\\u200F\\u061C"},
-      {"neighbours kept", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa0\xe2\x81\xaa", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa0\xe2\x81\xaa"},
+      {"neighbours kept", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa0\xe2\x81\xaa",
+       "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa0\xe2\x81\xaa"},
   };
   for (const Case& c : cases) EXPECT_EQ(printableText(c.text), c.shown) << c.name;
   for (int byte = 0; byte < 256; ++byte) {
@@ -471,13 +505,15 @@ TEST(HostProbe, StartsTheHostDetachedFromItsCaller) {
   test::TempDir dir;
   const std::string host = dir.file("host");
   const std::string noted = dir.file("noted");
-  test::writeFile(host, "#!/bin/sh\n{\n"
-                        "read -r stat < /proc/$$/stat; set -- $stat; echo \"session leader $(($1 == $6)) terminal $7\"\n"
-                        "for fd in 3 4 5 6 7 8 9; do [ -e /proc/$$/fd/$fd ] && echo \"descriptor $fd\"; done\n"
-                        "while read -r key value; do case $key in SigIgn:|SigBlk:) echo \"$key $value\";; esac; done "
-                        "< /proc/$$/status\n"
-                        "echo \"variable ${TESSARK_PROBE_LEAK:-none} PATH $PATH\"\n"
-                        "} > '" + noted + "'\nprintf '\\013\\000\\000\\000{\"ok\":true}'\n");
+  test::writeFile(host,
+                  "#!/bin/sh\n{\n"
+                  "read -r stat < /proc/$$/stat; set -- $stat; echo \"session leader $(($1 == $6)) terminal $7\"\n"
+                  "for fd in 3 4 5 6 7 8 9; do [ -e /proc/$$/fd/$fd ] && echo \"descriptor $fd\"; done\n"
+                  "while read -r key value; do case $key in SigIgn:|SigBlk:) echo \"$key $value\";; esac; done "
+                  "< /proc/$$/status\n"
+                  "echo \"variable ${TESSARK_PROBE_LEAK:-none} PATH $PATH\"\n"
+                  "} > '" +
+                      noted + "'\nprintf '\\013\\000\\000\\000{\"ok\":true}'\n");
   ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
 
   // The caller's state: a descriptor without close-on-exec, an ignored and a blocked signal, and
@@ -524,16 +560,28 @@ TEST(ShellWords, ComeBackFromTheShellAsOneArgument) {
   for (const auto& [word, quoted] : cases) EXPECT_EQ(shellWord(word), quoted) << word;
 }
 
-
 // The command line: each option in both spellings, the later of two values winning, the help of
 // each command, and the usage errors, each naming the word that is wrong.
 TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
-  const std::vector<std::string> spaced{"register", "--browser", "firefox", "--extension-id", kFirefoxId,
-                                        "--home", "/home/ana", "--name", "com.zentravik.tessark.extension",
-                                        "--host-path", "/opt/t/TessarkExtension", "--user"};
-  const std::vector<std::string> joined{"register", "--browser=firefox", std::string("--extension-id=") + kFirefoxId,
-                                        "--home=/home/ana", "--name=com.zentravik.tessark.extension",
-                                        "--host-path=/opt/t/TessarkExtension", "--user"};
+  const std::vector<std::string> spaced{"register",
+                                        "--browser",
+                                        "firefox",
+                                        "--extension-id",
+                                        kFirefoxId,
+                                        "--home",
+                                        "/home/ana",
+                                        "--name",
+                                        "com.zentravik.tessark.extension",
+                                        "--host-path",
+                                        "/opt/t/TessarkExtension",
+                                        "--user"};
+  const std::vector<std::string> joined{"register",
+                                        "--browser=firefox",
+                                        std::string("--extension-id=") + kFirefoxId,
+                                        "--home=/home/ana",
+                                        "--name=com.zentravik.tessark.extension",
+                                        "--host-path=/opt/t/TessarkExtension",
+                                        "--user"};
   for (const auto& arguments : {spaced, joined}) {
     const ParsedArguments parsed = parseArguments(arguments);
     ASSERT_TRUE(parsed.invocation) << parsed.error;
@@ -554,8 +602,9 @@ TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
 }
 
 TEST(CommandLine, TheLaterOfTwoValuesWinsAndIdsAddUp) {
-  const ParsedArguments parsed = parseArguments({"doctor", "--browser", "chrome", "--system", "--extension-id",
-                                                 kChromiumId, "--browser=all", "--system", "--extension-id", kFirefoxId});
+  const ParsedArguments parsed =
+      parseArguments({"doctor", "--browser", "chrome", "--system", "--extension-id", kChromiumId, "--browser=all",
+                      "--system", "--extension-id", kFirefoxId});
   ASSERT_TRUE(parsed.invocation) << parsed.error;
   EXPECT_EQ(parsed.invocation->browser(), std::nullopt);
   EXPECT_EQ(parsed.invocation->scope(), Scope::System);
@@ -605,8 +654,8 @@ TEST(CommandLine, EachCommandsHelpListsItsOwnOptions) {
     std::vector<std::string> listed;
     std::vector<std::string> unlisted;
   };
-  const std::vector<std::string> shared{"--browser NAME", "--user", "--system", "--home DIR", "--manifest-dir DIR",
-                                        "--name NAME", "-h,--help"};
+  const std::vector<std::string> shared{"--browser NAME",     "--user",      "--system", "--home DIR",
+                                        "--manifest-dir DIR", "--name NAME", "-h,--help"};
   const Case cases[] = {
       {"register", {"--extension-id ID", "--host-path PATH"}, {"--only-host-path"}},
       {"unregister", {"--only-host-path PATH"}, {"--extension-id", "--host-path"}},
@@ -614,8 +663,10 @@ TEST(CommandLine, EachCommandsHelpListsItsOwnOptions) {
   };
   for (const Case& c : cases) {
     const std::string help = helpOf(c.command);
-    for (const std::string& option : shared) EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
-    for (const std::string& option : c.listed) EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
+    for (const std::string& option : shared)
+      EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
+    for (const std::string& option : c.listed)
+      EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
     for (const std::string& option : c.unlisted) EXPECT_EQ(help.find(option), std::string::npos) << c.command << option;
     EXPECT_NE(help.find("\nExit status:\n  0  "), std::string::npos) << help;
   }
@@ -660,7 +711,8 @@ TEST(CommandLine, NamesTheWrongWordOfEachUsageError) {
     EXPECT_EQ(parsed.exitStatus, 2) << c.error;
     const std::string firstLine = parsed.error.substr(0, parsed.error.find('\n'));
     EXPECT_EQ(firstLine.rfind("tessark-native-host-setup: ", 0), 0u) << firstLine;
-    EXPECT_NE(firstLine.find(c.error), std::string::npos) << "expected \"" << c.error << "\", got \"" << parsed.error << "\"";
+    EXPECT_NE(firstLine.find(c.error), std::string::npos)
+        << "expected \"" << c.error << "\", got \"" << parsed.error << "\"";
   }
 }
 
@@ -735,8 +787,8 @@ TEST(SandboxedBrowsers, AreNamedAndNotCountedReady) {
       {"a Snap", "snap/bin/chromium", "Chromium is installed as a Snap (", "home/snap/chromium/"},
       {"a system-wide Flatpak", "flatpak/org.chromium.Chromium", "Chromium is installed as a Flatpak (",
        "home/.var/app/org.chromium.Chromium/"},
-      {"a per-user Flatpak", "home/.local/share/flatpak/app/org.chromium.Chromium", "Chromium is installed as a Flatpak (",
-       "home/.var/app/org.chromium.Chromium/"},
+      {"a per-user Flatpak", "home/.local/share/flatpak/app/org.chromium.Chromium",
+       "Chromium is installed as a Flatpak (", "home/.var/app/org.chromium.Chromium/"},
       {"another browser's Flatpak", "flatpak/org.mozilla.firefox", "", ""},
   };
   for (const Case& c : cases) {
@@ -750,8 +802,8 @@ TEST(SandboxedBrowsers, AreNamedAndNotCountedReady) {
     DoctorRequest request;
     request.browsers = {{Browser::Chromium, {hosts}}};
     request.hostName = kHostName;
-    request.sandboxRoots = SandboxRoots{dir.file("snap/bin"), {dir.file("flatpak"), dir.file("home/.local/share/flatpak/app")},
-                                       dir.file("home")};
+    request.sandboxRoots = SandboxRoots{
+        dir.file("snap/bin"), {dir.file("flatpak"), dir.file("home/.local/share/flatpak/app")}, dir.file("home")};
     const DoctorReport report = runDoctor(request);
     ASSERT_EQ(report.browsers.size(), 1u);
     const BrowserReport& browser = report.browsers.front();

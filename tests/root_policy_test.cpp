@@ -82,9 +82,13 @@ TEST(RootOnlyPrograms, TrustAStickyFolderOfRootsAboveEntriesOfRoots) {
       {"writable by anyone, not sticky", {.outerMode = 0777}, "outer", " is writable by users other than root"},
       {"sticky but another user's", {.outerMode = 01777, .outerOwner = kUser}, "outer", " is owned by"},
       {"sticky, above a folder of another user's", {.outerMode = 01777, .innerOwner = kUser}, "inner", " is owned by"},
-      {"sticky, the program writable by others", {.outerMode = 01777, .programMode = 01777}, "program",
+      {"sticky, the program writable by others",
+       {.outerMode = 01777, .programMode = 01777},
+       "program",
        " is writable by users other than root"},
-      {"a sticky bit on the program itself", {.programMode = 01757}, "program",
+      {"a sticky bit on the program itself",
+       {.programMode = 01757},
+       "program",
        " is writable by users other than root"},
   };
   for (const ProgramCase& c : cases) expectJudged(c);
@@ -211,8 +215,8 @@ TEST(ManifestFilesAsRoot, FollowNoLinkBelowAnotherUsersFolder) {
     if (c.refusedAt != nullptr) {
       EXPECT_FALSE(walked.folder) << c.name;
       EXPECT_EQ(walked.errorNumber, ELOOP) << c.name;
-      EXPECT_EQ(walked.error, std::string("/linked-home/") + c.refusedAt +
-                                  " is a symbolic link; refusing to write through it")
+      EXPECT_EQ(walked.error,
+                std::string("/linked-home/") + c.refusedAt + " is a symbolic link; refusing to write through it")
           << c.name;
       EXPECT_FALSE(files.at("/system/native-messaging-hosts") || files.at("/system/NativeMessagingHosts")) << c.name;
       continue;

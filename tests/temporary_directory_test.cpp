@@ -26,7 +26,7 @@ struct TemporaryDirectoryCase {
   std::optional<std::string> runtimeDirectory;  // "<private>" stands for a fresh directory of ours
   mode_t runtimeMode;
   bool runtimeOwnedBySomeoneElse;
-  std::string expected;                         // "<private>" as above
+  std::string expected;  // "<private>" as above
 };
 
 // Without $TMPDIR, the shared /tmp is taken only when the session has no private runtime

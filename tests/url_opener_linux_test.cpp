@@ -59,12 +59,14 @@ public:
     // it blocks every signal for a moment, which a child reading its status could catch.
     writeFile(temp_.file("recorder.sh"),
               "#!/bin/sh\nwhile IFS= read -r line; do case \"$line\" in SigBlk:*|SigIgn:*) printf '%s\\n' \"$line\" ;; "
-              "esac; done < /proc/$$/status > " + signals() + "\nprintf '%s' \"$1\" > " + recording() + ".part && mv " +
-              recording() + ".part " + recording() + "\n");
+              "esac; done < /proc/$$/status > " +
+                  signals() + "\nprintf '%s' \"$1\" > " + recording() + ".part && mv " + recording() + ".part " +
+                  recording() + "\n");
     ::chmod(temp_.file("recorder.sh").c_str(), 0700);
     writeFile(temp_.file("data/applications/recorder.desktop"),
               "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-              "Exec=" + temp_.file("recorder.sh") + " %u\nMimeType=x-scheme-handler/tessark;\n");
+              "Exec=" +
+                  temp_.file("recorder.sh") + " %u\nMimeType=x-scheme-handler/tessark;\n");
     writeFile(temp_.file("config/mimeapps.list"),
               "[Default Applications]\nx-scheme-handler/tessark=recorder.desktop\n");
   }
@@ -141,7 +143,9 @@ TEST_P(UndeliverableTest, ReportsTheFailureWithAReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Urls, UndeliverableTest, ::testing::Values(kUrl, std::string("not a url at all")),
-                         [](const auto& testCase) { return std::string(testCase.index == 0 ? "NoHandler" : "NoScheme"); });
+                         [](const auto& testCase) {
+                           return std::string(testCase.index == 0 ? "NoHandler" : "NoScheme");
+                         });
 
 bool gioLoaded() {
   void* handle = ::dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);

@@ -28,7 +28,8 @@ TEST(ViewportsSnapshot, IsUsedOnlyWhenTheReplyCarryingItFitsInOneMebibyte) {
   const SizeCase cases[] = {
       {"exactly the room a reply leaves", snapshotOfSize(kMaxViewportsSnapshotBytes), true},
       {"one byte more", snapshotOfSize(kMaxViewportsSnapshotBytes + 1), false},
-      {"small enough, but \"/\" is written as \"\\/\"", snapshotOfSize(kMaxViewportsSnapshotBytes / 2 + 64, '/'), false},
+      {"small enough, but \"/\" is written as \"\\/\"", snapshotOfSize(kMaxViewportsSnapshotBytes / 2 + 64, '/'),
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -39,25 +39,22 @@ struct GioFunctions {
 
 std::optional<GioFunctions> loadGioFunctions() {
   GioFunctions gio{};
-  const bool complete = lookUpGio("g_main_context_new", gio.mainContextNew) &&
-                        lookUpGio("g_main_context_push_thread_default", gio.pushThreadDefault) &&
-                        lookUpGio("g_main_context_pop_thread_default", gio.popThreadDefault) &&
-                        lookUpGio("g_main_context_iteration", gio.iterate) &&
-                        lookUpGio("g_main_context_unref", gio.mainContextUnref) &&
-                        lookUpGio("g_app_launch_context_new", gio.launchContextNew) &&
-                        lookUpGio("g_object_unref", gio.objectUnref) &&
-                        lookUpGio("g_app_info_launch_default_for_uri_async", gio.launchDefaultForUri) &&
-                        lookUpGio("g_app_info_launch_default_for_uri_finish", gio.launchDefaultForUriFinish) &&
-                        lookUpGio("g_error_free", gio.errorFree) &&
-                        lookUpGio("g_app_info_get_default_for_uri_scheme", gio.defaultForScheme) &&
-                        lookUpGio("g_app_info_get_id", gio.appInfoId) &&
-                        lookUpGio("g_desktop_app_info_get_type", gio.desktopAppInfoType) &&
-                        lookUpGio("g_type_check_instance_is_a", gio.instanceIsA) &&
-                        lookUpGio("g_desktop_app_info_get_boolean", gio.desktopBoolean) &&
-                        lookUpGio("g_bus_get_sync", gio.busGet) &&
-                        lookUpGio("g_variant_new", gio.variantNew) &&
-                        lookUpGio("g_variant_unref", gio.variantUnref) &&
-                        lookUpGio("g_dbus_connection_call_sync", gio.callSync);
+  const bool complete =
+      lookUpGio("g_main_context_new", gio.mainContextNew) &&
+      lookUpGio("g_main_context_push_thread_default", gio.pushThreadDefault) &&
+      lookUpGio("g_main_context_pop_thread_default", gio.popThreadDefault) &&
+      lookUpGio("g_main_context_iteration", gio.iterate) && lookUpGio("g_main_context_unref", gio.mainContextUnref) &&
+      lookUpGio("g_app_launch_context_new", gio.launchContextNew) && lookUpGio("g_object_unref", gio.objectUnref) &&
+      lookUpGio("g_app_info_launch_default_for_uri_async", gio.launchDefaultForUri) &&
+      lookUpGio("g_app_info_launch_default_for_uri_finish", gio.launchDefaultForUriFinish) &&
+      lookUpGio("g_error_free", gio.errorFree) &&
+      lookUpGio("g_app_info_get_default_for_uri_scheme", gio.defaultForScheme) &&
+      lookUpGio("g_app_info_get_id", gio.appInfoId) &&
+      lookUpGio("g_desktop_app_info_get_type", gio.desktopAppInfoType) &&
+      lookUpGio("g_type_check_instance_is_a", gio.instanceIsA) &&
+      lookUpGio("g_desktop_app_info_get_boolean", gio.desktopBoolean) && lookUpGio("g_bus_get_sync", gio.busGet) &&
+      lookUpGio("g_variant_new", gio.variantNew) && lookUpGio("g_variant_unref", gio.variantUnref) &&
+      lookUpGio("g_dbus_connection_call_sync", gio.callSync);
   if (!complete) return std::nullopt;
   return gio;
 }
@@ -133,9 +130,9 @@ OpenOutcome callOpen(const GioFunctions& gio, const ApplicationAddress& address,
   if (bus == nullptr) return {takeMessage(gio, error, "the session bus could not be reached")};
   const char* uris[] = {url.c_str(), nullptr};
   GVariant* parameters = gio.variantNew("(^asa{sv})", uris, nullptr);
-  GVariant* reply = gio.callSync(bus, address.busName.c_str(), address.objectPath.c_str(),
-                                 "org.freedesktop.Application", "Open", parameters, nullptr,
-                                 G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(timeout.count()), nullptr, &error);
+  GVariant* reply =
+      gio.callSync(bus, address.busName.c_str(), address.objectPath.c_str(), "org.freedesktop.Application", "Open",
+                   parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(timeout.count()), nullptr, &error);
   gio.objectUnref(bus);
   if (reply == nullptr) return {takeMessage(gio, error, "the application gave no reason")};
   gio.variantUnref(reply);

@@ -48,8 +48,8 @@ inline constexpr unsigned char kLateFailuresToHostLogFlag = 2;
 inline std::string encodeRequestHeader(std::uint64_t urlBytes, bool activates, bool lateFailuresToHostLog = false) {
   std::string header(kRequestHeaderBytes, '\0');
   std::memcpy(header.data(), &urlBytes, sizeof urlBytes);  // the same machine reads it
-  header[sizeof urlBytes] = static_cast<char>((activates ? kActivatesFlag : 0) |
-                                              (lateFailuresToHostLog ? kLateFailuresToHostLogFlag : 0));
+  header[sizeof urlBytes] =
+      static_cast<char>((activates ? kActivatesFlag : 0) | (lateFailuresToHostLog ? kLateFailuresToHostLogFlag : 0));
   return header;
 }
 

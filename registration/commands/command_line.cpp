@@ -62,7 +62,8 @@ public:
     }
     help_ = app_.add_subcommand("help", "show this help, or with a command that command's options and exit statuses");
     help_->group("Commands");
-    help_->add_option("COMMAND", helpTopic_, "the command to show the options of")->check(CLI::IsMember(commandNames()));
+    help_->add_option("COMMAND", helpTopic_, "the command to show the options of")
+        ->check(CLI::IsMember(commandNames()));
     app_.footer(kFooter);
   }
 

@@ -28,7 +28,7 @@ struct Invocation {
   std::string manifestDirectory;    // set: exactly this directory, for the one browser named
   std::string home;                 // set: the per-user places under this home instead
   std::string hostName = kHostName;
-  std::string hostPath;             // empty: the TessarkNativeHost beside this command
+  std::string hostPath;  // empty: the TessarkNativeHost beside this command
   std::vector<std::string> extensionIds;
   std::vector<std::string> onlyHostPaths;  // unregister: set, removes only manifests naming one of these
 
@@ -40,9 +40,9 @@ struct Invocation {
 // version, or a usage error as CLI11 words it).
 struct ParsedArguments {
   std::optional<Invocation> invocation;
-  std::string output;   // without an invocation: the help or the version, for standard output
-  std::string error;    // without an invocation: a usage error, for standard error
-  int exitStatus = 0;   // without an invocation: 0 for help and the version, 2 for a usage error
+  std::string output;  // without an invocation: the help or the version, for standard output
+  std::string error;   // without an invocation: a usage error, for standard error
+  int exitStatus = 0;  // without an invocation: 0 for help and the version, 2 for a usage error
 };
 
 // The arguments after the program name.

@@ -30,7 +30,8 @@ std::string refusalAsExtensionId(const std::string& value) {
            "...\") is longer than a whole manifest may be (" + std::to_string(kMaxManifestBytes) + " bytes)";
   }
   if (!familyOfExtensionId(value)) {
-    return "\"" + value + "\" is not an extension id: Chromium-family ids are 32 letters from a to p, "
+    return "\"" + value +
+           "\" is not an extension id: Chromium-family ids are 32 letters from a to p, "
            "Firefox add-on ids look like name@domain or {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
   }
   return {};
@@ -38,7 +39,8 @@ std::string refusalAsExtensionId(const std::string& value) {
 
 std::string refusalAsHostName(const std::string& value) {
   if (isValidHostName(value)) return {};
-  return "\"" + value + "\" is not a host name browsers accept (lowercase letters, digits and '_', in "
+  return "\"" + value +
+         "\" is not a host name browsers accept (lowercase letters, digits and '_', in "
          "dot-separated parts)";
 }
 

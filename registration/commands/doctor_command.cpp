@@ -32,7 +32,8 @@ std::string registerCommandFor(const Invocation& invocation, Browser browser) {
     anyId = true;
   }
   if (!anyId) {
-    command += familyOf(browser) == BrowserFamily::Firefox ? " --extension-id <add-on id>" : " --extension-id <extension id>";
+    command +=
+        familyOf(browser) == BrowserFamily::Firefox ? " --extension-id <add-on id>" : " --extension-id <extension id>";
   }
   return command;
 }
@@ -45,8 +46,8 @@ std::string checkAsUserCommandFor(const Invocation& invocation, Browser browser,
 }
 
 void declareOptions(CLI::App& command, Invocation& invocation) {
-  addPlaceOptions(command, invocation, {"only the per-user places (default: per user, then system-wide)",
-                                        "only the system-wide places"});
+  addPlaceOptions(command, invocation,
+                  {"only the per-user places (default: per user, then system-wide)", "only the system-wide places"});
   addExtensionIdOption(command, invocation, "an extension the manifest must let in; repeat for several");
 }
 
@@ -78,7 +79,9 @@ int runDoctorCommand(const Invocation& invocation, const ToolEnvironment& enviro
 
 const CommandRow& doctorCommand() {
   static const CommandRow row{
-      Command::Doctor, "doctor", "say, for each browser, what stops it from reaching the host, and the fix",
+      Command::Doctor,
+      "doctor",
+      "say, for each browser, what stops it from reaching the host, and the fix",
       "Says, for each browser, whether it finds a manifest, whether that manifest is one browsers accept,\n"
       "whether the host it names answers, and whether captures have an application to go to; each problem\n"
       "with its fix. A browser that is not installed (on Linux: no program of its on PATH or in its usual\n"
@@ -89,7 +92,8 @@ const CommandRow& doctorCommand() {
       "  0  at least one browser can reach the host, and tessark:// URLs have an application\n"
       "  1  no browser can, or captures have nowhere to go\n"
       "  2  a usage error",
-      declareOptions, runDoctorCommand};
+      declareOptions,
+      runDoctorCommand};
   return row;
 }
 

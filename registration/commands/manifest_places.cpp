@@ -21,7 +21,8 @@ std::vector<std::string> directoriesFor(const Invocation& invocation, Browser br
   const OperatingSystem system = currentOperatingSystem();
   if (invocation.scope()) return {manifestDirectory(browser, *invocation.scope(), system, user)};
   if (invocation.command != Command::Doctor) return {manifestDirectory(browser, Scope::User, system, user)};
-  return {manifestDirectory(browser, Scope::User, system, user), manifestDirectory(browser, Scope::System, system, user)};
+  return {manifestDirectory(browser, Scope::User, system, user),
+          manifestDirectory(browser, Scope::System, system, user)};
 }
 
 }  // namespace tessark::registration

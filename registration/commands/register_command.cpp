@@ -69,15 +69,14 @@ bool registerBrowser(const ManifestToWrite& manifest, const std::string& directo
   const Browser browser = manifest.browser;
   const std::string fileName = manifestFileName(invocation.hostName);
   const std::optional<std::string>& text = manifest.text;
-  const std::optional<std::string> error =
-      text ? writeManifestFile(directory, fileName, *text, asRoot)
-           : std::optional<std::string>("the manifest is not JSON");
+  const std::optional<std::string> error = text ? writeManifestFile(directory, fileName, *text, asRoot)
+                                                : std::optional<std::string>("the manifest is not JSON");
   if (error) {
     err << kToolName << ": " << displayName(browser) << ": " << *error << "\n";
     return false;
   }
-  out << "Registered " << invocation.hostName << " for " << displayName(browser) << ": " << joinPath(directory, fileName)
-      << "\n";
+  out << "Registered " << invocation.hostName << " for " << displayName(browser) << ": "
+      << joinPath(directory, fileName) << "\n";
   return true;
 }
 
@@ -110,7 +109,8 @@ int runRegister(const Invocation& invocation, const ToolEnvironment& environment
   for (Browser browser : selectedBrowsers(invocation)) {
     if (extensionIdsFor(familyOf(browser), registration).empty()) {
       if (invocation.browser()) {
-        err << kToolName << ": " << displayName(browser) << " needs " << idKind(familyOf(browser)) << " (--extension-id)\n";
+        err << kToolName << ": " << displayName(browser) << " needs " << idKind(familyOf(browser))
+            << " (--extension-id)\n";
         return 2;
       }
       out << "Skipped " << displayName(browser) << ": it needs " << idKind(familyOf(browser)) << " (--extension-id)\n";
@@ -138,14 +138,17 @@ int runRegister(const Invocation& invocation, const ToolEnvironment& environment
 
 const CommandRow& registerCommand() {
   static const CommandRow row{
-      Command::Register, "register", "write the host manifest for the chosen browsers",
+      Command::Register,
+      "register",
+      "write the host manifest for the chosen browsers",
       "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.\n\n"
       "Exit status:\n"
       "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
       "  1  a manifest could not be written, or the host program is unusable\n"
       "  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids\n"
       "     would make a manifest larger than unregister and doctor read (1 MiB); nothing is written then",
-      declareOptions, runRegister};
+      declareOptions,
+      runRegister};
   return row;
 }
 

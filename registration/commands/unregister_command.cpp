@@ -18,7 +18,8 @@ std::string refusalAsOnlyHostPath(const std::string& value) {
   if (!value.starts_with('/')) return "needs an absolute path, as manifests name it: \"" + value + "\"";
   const std::string_view program = std::string_view(value).substr(value.rfind('/') + 1);
   if (!isOurProgramName(program)) {
-    return "\"" + value + "\" is not a TessarkNativeHost or TessarkExtension, the only programs a manifest of ours names";
+    return "\"" + value +
+           "\" is not a TessarkNativeHost or TessarkExtension, the only programs a manifest of ours names";
   }
   return {};
 }
@@ -49,7 +50,9 @@ int runUnregister(const Invocation& invocation, const ToolEnvironment& environme
                                               environment.runningAsRoot, invocation.onlyHostPaths);
     switch (removal.status) {
       case RemovalStatus::Removed: out << "Removed " << path << " (" << displayName(browser) << ")\n"; break;
-      case RemovalStatus::Absent: out << "Nothing registered for " << displayName(browser) << " at " << path << "\n"; break;
+      case RemovalStatus::Absent:
+        out << "Nothing registered for " << displayName(browser) << " at " << path << "\n";
+        break;
       // Another installation's registration, which it removes itself: leaving it is what was asked.
       case RemovalStatus::OtherProgram:
         out << "Kept " << path << " (" << displayName(browser) << "): it names another program, "
@@ -70,7 +73,9 @@ int runUnregister(const Invocation& invocation, const ToolEnvironment& environme
 
 const CommandRow& unregisterCommand() {
   static const CommandRow row{
-      Command::Unregister, "unregister", "remove manifests that register wrote (other files are left alone)",
+      Command::Unregister,
+      "unregister",
+      "remove manifests that register wrote (other files are left alone)",
       "Removes the manifests that register wrote. A file under the manifest's name that register did not\n"
       "write is left alone and named.\n\n"
       "Exit status:\n"
@@ -78,7 +83,8 @@ const CommandRow& unregisterCommand() {
       "     programs; one naming another program is kept and named)\n"
       "  1  a file was left alone, or could not be removed\n"
       "  2  a usage error",
-      declareOptions, runUnregister};
+      declareOptions,
+      runUnregister};
   return row;
 }
 

@@ -45,11 +45,12 @@ std::optional<std::string> programToProbe(const std::string& program, Browser br
   RootOnlyProgram checked = rootOnlyFile(found.path);
   if (!checked.path.empty()) checked = rootOnlyProgram(program);
   if (!checked.path.empty()) return std::move(checked.path);
-  findings.push_back(Finding::notChecked(
-                      "the host was not started: running as root, the doctor starts a host only when the "
-                      "manifest, the program and every folder above them can be changed by root alone and the "
-                      "program is TessarkNativeHost or TessarkExtension, and " + checked.reason,
-                      checkAsUser(request, browser, found.file)));
+  findings.push_back(
+      Finding::notChecked("the host was not started: running as root, the doctor starts a host only when the "
+                          "manifest, the program and every folder above them can be changed by root alone and the "
+                          "program is TessarkNativeHost or TessarkExtension, and " +
+                              checked.reason,
+                          checkAsUser(request, browser, found.file)));
   return std::nullopt;
 }
 
@@ -90,8 +91,8 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
     return report;
   }
   report.manifestPath = found->path;
-  const std::optional<JsonObject> manifest = inspectManifestFile(
-      found->file, command, checkAsUser(request, browser.browser, found->file), report.findings);
+  const std::optional<JsonObject> manifest =
+      inspectManifestFile(found->file, command, checkAsUser(request, browser.browser, found->file), report.findings);
   if (!manifest) return report;
   for (Finding& finding : inspectManifest(family, *manifest, request.hostName, request.expectedIds, command)) {
     report.findings.push_back(std::move(finding));

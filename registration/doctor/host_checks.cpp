@@ -25,14 +25,15 @@ Finding inspectProgram(const std::string& path, const ProgramFacts& facts, const
     return Finding::problem("its host program " + path + " does not exist", registerWithHostPath(registerCommand));
   }
   if (!facts.executableFile) {
-    return Finding::problem("its host program " + path + " is not an executable file",
-                            "make it executable (chmod 755 " + shellWord(path) + "), or " +
-                                registerWithHostPath(registerCommand));
+    return Finding::problem(
+        "its host program " + path + " is not an executable file",
+        "make it executable (chmod 755 " + shellWord(path) + "), or " + registerWithHostPath(registerCommand));
   }
   return Finding::ok("host program " + path + " is there and executable");
 }
 
-Finding probeFinding(const ProbeResult& probe, const std::chrono::milliseconds timeout, const std::string& hostLogPath) {
+Finding probeFinding(const ProbeResult& probe, const std::chrono::milliseconds timeout,
+                     const std::string& hostLogPath) {
   const std::string request = kProbeRequest;
   switch (probe.status) {
     case ProbeStatus::CannotStart:
@@ -91,8 +92,9 @@ Finding schemeFinding(const SchemeHandler& handler) {
                               "install the Tessark application, or make its .desktop file the handler: "
                               "xdg-mime default <its .desktop file> x-scheme-handler/tessark");
     case SchemeHandlerStatus::LookupUnavailable:
-      return Finding::problem("GIO (libgio-2.0.so.0) cannot be loaded, and the host opens " + scheme + " URLs through it",
-                              "install GLib's GIO library (Debian: apt-get install libglib2.0-0)");
+      return Finding::problem(
+          "GIO (libgio-2.0.so.0) cannot be loaded, and the host opens " + scheme + " URLs through it",
+          "install GLib's GIO library (Debian: apt-get install libglib2.0-0)");
     case SchemeHandlerStatus::NotChecked: break;
   }
   return Finding::ok(scheme + " handler: not checked on this system");

@@ -46,14 +46,13 @@ void finish(pid_t pid) {
     ::usleep(10000);
   }
   ::kill(-pid, SIGKILL);
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 }  // namespace
 
-ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments,
-                      std::string_view request, std::chrono::milliseconds timeout) {
+ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments, std::string_view request,
+                      std::chrono::milliseconds timeout) {
   // A host that exits without reading makes our write fail with EPIPE instead of killing us.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

@@ -39,7 +39,7 @@ struct ProbeResult {
 // (HOME, USER and LOGNAME of the user running the probe, and PATH=/usr/bin:/bin). Its session is
 // killed once the reply is in (after a moment's grace for the program to exit) or the time is up,
 // so nothing it started outlives the probe unless it left the session on purpose.
-ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments,
-                      std::string_view request, std::chrono::milliseconds timeout);
+ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments, std::string_view request,
+                      std::chrono::milliseconds timeout);
 
 }  // namespace tessark::registration

@@ -37,8 +37,7 @@ std::vector<std::string> absoluteFolders(std::string_view list) {
 // As the XDG base directory specification has them: the per-user folder first.
 std::vector<std::string> applicationFolders(const BrowserSearch& search) {
   std::vector<std::string> folders;
-  folders.push_back(joinPath(search.dataHome.starts_with('/') ? search.dataHome
-                                                              : joinPath(search.home, ".local/share"),
+  folders.push_back(joinPath(search.dataHome.starts_with('/') ? search.dataHome : joinPath(search.home, ".local/share"),
                              "applications"));
   const std::vector<std::string> dataDirs =
       absoluteFolders(search.dataDirs.empty() ? "/usr/local/share:/usr/share" : search.dataDirs);

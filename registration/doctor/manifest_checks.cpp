@@ -29,12 +29,12 @@ void inspectIdentity(BrowserFamily family, const JsonObject& manifest, const std
                      const std::string& command, std::vector<Finding>& findings) {
   const std::string_view name = textMember(manifest, "name");
   if (name != hostName) {
-    findings.push_back(Finding::problem("its \"name\" is " + quoted(name) + ", not " + quoted(hostName) +
-                                            ", so browsers ignore it", run(command)));
+    findings.push_back(Finding::problem(
+        "its \"name\" is " + quoted(name) + ", not " + quoted(hostName) + ", so browsers ignore it", run(command)));
   }
   if (family == BrowserFamily::Chromium && textMember(manifest, "description").empty()) {
-    findings.push_back(Finding::problem(
-        "it has no \"description\", without which Chromium-family browsers ignore it", run(command)));
+    findings.push_back(
+        Finding::problem("it has no \"description\", without which Chromium-family browsers ignore it", run(command)));
   }
   if (textMember(manifest, "type") != "stdio") {
     findings.push_back(Finding::problem("its \"type\" is not \"stdio\"", run(command)));
@@ -43,8 +43,8 @@ void inspectIdentity(BrowserFamily family, const JsonObject& manifest, const std
     for (const JsonMember& member : manifest.members()) {
       if (std::find(kFirefoxManifestProperties.begin(), kFirefoxManifestProperties.end(), member.key.view()) ==
           kFirefoxManifestProperties.end()) {
-        findings.push_back(Finding::problem("Firefox refuses it for the property " + quoted(member.key.view()),
-                                            run(command)));
+        findings.push_back(
+            Finding::problem("Firefox refuses it for the property " + quoted(member.key.view()), run(command)));
       }
     }
   }
@@ -55,8 +55,8 @@ void inspectPathForm(const JsonObject& manifest, const std::string& command, std
   if (path.empty()) {
     findings.push_back(Finding::problem("it names no host program (\"path\")", registerWithHostPath(command)));
   } else if (!path.starts_with('/')) {
-    findings.push_back(Finding::problem(
-        "its \"path\" " + quoted(path) + " is relative; browsers need an absolute path", registerWithHostPath(command)));
+    findings.push_back(Finding::problem("its \"path\" " + quoted(path) + " is relative; browsers need an absolute path",
+                                        registerWithHostPath(command)));
   }
 }
 
@@ -119,8 +119,9 @@ std::optional<JsonObject> inspectManifestFile(const ManifestFile& file, const st
     return std::nullopt;
   }
   if (file.status != ManifestFileStatus::Read) {
-    findings.push_back(Finding::problem(
-        "the manifest cannot be read as a file" + (file.detail.empty() ? "" : ": " + file.detail), run(registerCommand)));
+    findings.push_back(
+        Finding::problem("the manifest cannot be read as a file" + (file.detail.empty() ? "" : ": " + file.detail),
+                         run(registerCommand)));
     return std::nullopt;
   }
   std::optional<JsonValue> parsed = parseJson(file.text);
@@ -141,7 +142,8 @@ std::vector<Finding> inspectManifest(BrowserFamily family, const JsonObject& man
   return findings;
 }
 
-std::vector<std::string> probeArguments(BrowserFamily family, const std::string& manifestPath, const JsonObject& manifest) {
+std::vector<std::string> probeArguments(BrowserFamily family, const std::string& manifestPath,
+                                        const JsonObject& manifest) {
   std::vector<Finding> ignored;
   const std::vector<std::string> ids = allowedIds(family, manifest, ignored, {});
   const std::string id = ids.empty() ? std::string() : ids.front();

@@ -34,6 +34,7 @@ std::vector<Finding> inspectManifest(BrowserFamily family, const JsonObject& man
 
 // The arguments a browser of `family` starts the manifest's host with: Chromium passes the
 // caller's origin, Firefox the manifest's path and the add-on's id (the first one let in).
-std::vector<std::string> probeArguments(BrowserFamily family, const std::string& manifestPath, const JsonObject& manifest);
+std::vector<std::string> probeArguments(BrowserFamily family, const std::string& manifestPath,
+                                        const JsonObject& manifest);
 
 }  // namespace tessark::registration

@@ -44,9 +44,9 @@ std::string installationLine(const BrowserReport& browser) {
 std::string browserSection(const BrowserReport& browser, bool lookedForInstalledBrowsers) {
   const std::string name(displayName(browser.browser));
   if (browser.skipped) return name + ": not installed; skipped\n";
-  std::string text =
-      name + ": " + (browser.manifestPath.empty() ? std::string("no manifest") : printableText(browser.manifestPath)) +
-      "\n";
+  std::string text = name + ": " +
+                     (browser.manifestPath.empty() ? std::string("no manifest") : printableText(browser.manifestPath)) +
+                     "\n";
   if (lookedForInstalledBrowsers) text += installationLine(browser);
   appendFindings(text, browser.findings);
   return text;
@@ -66,7 +66,9 @@ std::string closingLine(const DoctorReport& report) {
   std::string text;
   if (report.healthy()) text = "Ready for " + listed(ready, "and") + ".";
   else if (ready.empty()) text = "Not ready for any browser.";
-  else text = "Not ready: captures cannot reach the application. Browsers that reach the host: " + listed(ready, "and") + ".";
+  else
+    text =
+        "Not ready: captures cannot reach the application. Browsers that reach the host: " + listed(ready, "and") + ".";
   if (!installedNotReady.empty()) text += " Installed but not ready: " + listed(installedNotReady, "and") + ".";
   else if (report.lookedForInstalledBrowsers && !anyInstalled) text += " No browser was found installed.";
   return text + "\n";
@@ -82,7 +84,8 @@ bool DoctorReport::healthy() const {
 
 std::string formatReport(const DoctorReport& report) {
   std::string text;
-  for (const BrowserReport& browser : report.browsers) text += browserSection(browser, report.lookedForInstalledBrowsers);
+  for (const BrowserReport& browser : report.browsers)
+    text += browserSection(browser, report.lookedForInstalledBrowsers);
   text += "Desktop:\n";
   appendFindings(text, {report.schemeFinding, report.hostLogFinding});
   return text + closingLine(report);

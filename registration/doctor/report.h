@@ -17,9 +17,9 @@ struct BrowserReport {
   Browser browser;
   std::string manifestPath;  // the manifest the browser would read; empty when there is none
   std::vector<Finding> findings;
-  bool ready = false;  // nothing stops this browser from reaching the host
+  bool ready = false;                      // nothing stops this browser from reaching the host
   std::optional<std::string> installedAt;  // what showed it installed, when looked for
-  bool skipped = false;  // not installed and without a manifest: no findings, only its name
+  bool skipped = false;                    // not installed and without a manifest: no findings, only its name
 };
 
 struct DoctorReport {

@@ -17,7 +17,8 @@ bool exists(const std::string& path) {
 }  // namespace
 
 SandboxRoots systemSandboxRoots(const std::string& home, const std::string& systemRoot) {
-  return {systemRoot + "/snap/bin", {systemRoot + "/var/lib/flatpak/app", joinPath(home, ".local/share/flatpak/app")},
+  return {systemRoot + "/snap/bin",
+          {systemRoot + "/var/lib/flatpak/app", joinPath(home, ".local/share/flatpak/app")},
           home};
 }
 

@@ -15,16 +15,16 @@ enum class Sandbox { Snap, Flatpak };
 
 struct SandboxedInstall {
   Sandbox sandbox;
-  std::string location;       // what was found: the Snap's command or the Flatpak's app folder
-  std::string confinedFolder; // the browser's own folder under the home, where its data lives
+  std::string location;        // what was found: the Snap's command or the Flatpak's app folder
+  std::string confinedFolder;  // the browser's own folder under the home, where its data lives
 };
 
 // Where Snaps and Flatpaks are installed. The doctor uses the real places (systemSandboxRoots);
 // tests pass their own.
 struct SandboxRoots {
-  std::string snapCommands;                   // /snap/bin
-  std::vector<std::string> flatpakAppFolders; // system-wide, then per user
-  std::string home;                           // for the browsers' confined folders
+  std::string snapCommands;                    // /snap/bin
+  std::vector<std::string> flatpakAppFolders;  // system-wide, then per user
+  std::string home;                            // for the browsers' confined folders
 };
 
 // `systemRoot` stands for / (empty: / itself), as in BrowserSearch.

@@ -25,8 +25,7 @@ std::optional<Browser> browserNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string manifestDirectory(Browser browser, Scope scope, OperatingSystem system,
-                              const UserDirectories& user) {
+std::string manifestDirectory(Browser browser, Scope scope, OperatingSystem system, const UserDirectories& user) {
   const BrowserEntry& entry = catalogEntry(browser);
   if (system == OperatingSystem::MacOS) {
     if (scope == Scope::System) return std::string(entry.macManifests.system);

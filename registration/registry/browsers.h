@@ -43,7 +43,6 @@ struct UserDirectories {
 
 // The directory in which `browser` looks for host manifests at `scope`. Brave reads Chrome's
 // system-wide directory on both systems, so the two share one manifest there.
-std::string manifestDirectory(Browser browser, Scope scope, OperatingSystem system,
-                              const UserDirectories& user);
+std::string manifestDirectory(Browser browser, Scope scope, OperatingSystem system, const UserDirectories& user);
 
 }  // namespace tessark::registration

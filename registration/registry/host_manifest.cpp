@@ -14,9 +14,7 @@ std::string_view baseName(std::string_view path) {
 
 }  // namespace
 
-bool isOurProgramName(std::string_view name) {
-  return name == kNativeHostProgramName || name == kExtensionProgramName;
-}
+bool isOurProgramName(std::string_view name) { return name == kNativeHostProgramName || name == kExtensionProgramName; }
 
 std::string manifestFileName(std::string_view hostName) { return std::string(hostName) + ".json"; }
 

@@ -39,7 +39,8 @@ std::optional<SideFile> createSideFile(int directory, const std::string& fileNam
   return std::nullopt;
 }
 
-std::optional<std::string> refuseUnsuitableTarget(int directory, const std::string& fileName, const std::string& shownPath) {
+std::optional<std::string> refuseUnsuitableTarget(int directory, const std::string& fileName,
+                                                  const std::string& shownPath) {
   struct stat info {};
   if (::fstatat(directory, fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::nullopt;
@@ -90,8 +91,8 @@ ManifestFile readManifestFileAsRoot(const std::string& path) {
                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | (reading.links == Links::Refuse ? O_NOFOLLOW : 0));
   struct stat after {};
   ManifestFile result;
-  if (fd >= 0 && (::fstat(fd, &after) != 0 || after.st_dev != reading.expected.device ||
-                  after.st_ino != reading.expected.inode)) {
+  if (fd >= 0 &&
+      (::fstat(fd, &after) != 0 || after.st_dev != reading.expected.device || after.st_ino != reading.expected.inode)) {
     ::close(fd);
     result = withStatus(ManifestFileStatus::Unreadable, path + " changed while it was read");
   } else {

@@ -23,9 +23,9 @@ struct Owner {
 
 // How a walk treats the folders it goes through.
 struct Walk {
-  bool asRoot = false;          // whether the process runs as root, from the tool's environment
-  bool create = false;          // makes what is missing
-  bool refuseLastLink = true;   // a writer never writes through a linked folder; a reader may read one of root's
+  bool asRoot = false;         // whether the process runs as root, from the tool's environment
+  bool create = false;         // makes what is missing
+  bool refuseLastLink = true;  // a writer never writes through a linked folder; a reader may read one of root's
   std::string_view linkRefusal = "refusing to write through it";
 };
 

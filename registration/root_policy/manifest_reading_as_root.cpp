@@ -37,9 +37,11 @@ ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileF
   const FolderAndName split = splitPath(path);
   ManifestReadingAsRoot reading;
   reading.name = split.name;
-  reading.walked = walkToFolder(split.folder, Walk{.asRoot = true, .refuseLastLink = false,
-                                                   .linkRefusal = "running as root, the doctor does not follow "
-                                                                  "links in another user's folders"},
+  reading.walked = walkToFolder(split.folder,
+                                Walk{.asRoot = true,
+                                     .refuseLastLink = false,
+                                     .linkRefusal = "running as root, the doctor does not follow "
+                                                    "links in another user's folders"},
                                 files);
   const WalkedFolder& walked = reading.walked;
   if (!walked.folder) {

@@ -72,8 +72,9 @@ RootOnlyProgram rootOnlyFile(const std::string& original, const FileFactsSource&
   const std::string& path = resolved.path;
   const std::string parent = parentOf(path);
   if (othersCanAddTo(parent, files)) {
-    return {{}, path + " lies directly in " + parent +
-                    ", a folder others can write to, where anyone can put a hard link to a file of root's"};
+    return {{},
+            path + " lies directly in " + parent +
+                ", a folder others can write to, where anyone can put a hard link to a file of root's"};
   }
   if (std::optional<std::string> reason = openedFileChangeableByOthers(path, files)) return {{}, *reason};
   for (std::string directory = parent;; directory = parentOf(directory)) {

@@ -49,9 +49,7 @@ public:
 
   int setMode(mode_t mode) const override { return ::fchmod(fd_.get(), mode) == 0 ? 0 : errno; }
 
-  int giveTo(uid_t owner, gid_t group) const override {
-    return ::fchown(fd_.get(), owner, group) == 0 ? 0 : errno;
-  }
+  int giveTo(uid_t owner, gid_t group) const override { return ::fchown(fd_.get(), owner, group) == 0 ? 0 : errno; }
 
   int descriptor() const override { return fd_.get(); }
 

@@ -48,7 +48,8 @@ std::string printableText(std::string_view text) {
     else if (codePoint == '\t') out += "\\t";
     else if (isDirectionalFormat(codePoint)) appendEscapedCodePoint(out, codePoint);
     else if (isControl(codePoint)) {
-      for (std::size_t index = 0; index < length; ++index) appendEscapedByte(out, static_cast<unsigned char>(text[index]));
+      for (std::size_t index = 0; index < length; ++index)
+        appendEscapedByte(out, static_cast<unsigned char>(text[index]));
     } else {
       out.append(text.substr(0, length));
     }

@@ -98,9 +98,7 @@ public:
 
 class RecordingLogSink final : public UnifiedLogSink {
 public:
-  void write(const UnifiedLog&, LogType, std::string_view message) noexcept override {
-    messages.emplace_back(message);
-  }
+  void write(const UnifiedLog&, LogType, std::string_view message) noexcept override { messages.emplace_back(message); }
   std::vector<std::string> messages;
 };
 
@@ -144,8 +142,7 @@ std::string text(const JsonValue& value) { return writeJson(value).value_or("<un
 std::optional<JsonValue> asJson(id object) {
   NSData* data = [NSJSONSerialization dataWithJSONObject:@[ object ] options:0 error:nullptr];
   if (data == nil) return std::nullopt;
-  std::optional<JsonValue> wrapper =
-      parseJson(std::string_view(static_cast<const char*>(data.bytes), data.length));
+  std::optional<JsonValue> wrapper = parseJson(std::string_view(static_cast<const char*>(data.bytes), data.length));
   if (!wrapper || !wrapper->isArray() || wrapper->array()->size() != 1) return std::nullopt;
   return wrapper->array()->front();
 }
@@ -183,9 +180,8 @@ protected:
     environment.temporaryDirectory = temp.path();
     Observed* seen = &observed;
     // The entry point keeps the factory for the principal class; NSExtensionMain is stubbed.
-    EXPECT_EQ(extensionMain(0, nullptr, [seen, environment] {
-                return std::make_unique<ObservingPrincipal>(*seen, environment);
-              }),
+    EXPECT_EQ(extensionMain(0, nullptr,
+                            [seen, environment] { return std::make_unique<ObservingPrincipal>(*seen, environment); }),
               42);
   }
 
@@ -260,19 +256,26 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, ExtensionBridge,
     testing::Values(
         BridgeCase{"NoInputItems", [] { return @[]; }, nullptr, kBareItem},
-        BridgeCase{"ForeignFirstItem",
-                   [] {
-                     return @[ @"an attachment", itemWithUserInfo(@{SFExtensionMessageKey : @{@"action" : @"getViewports"}}) ];
-                   },
-                   nullptr, kBareItem},
+        BridgeCase{
+            "ForeignFirstItem",
+            [] {
+              return @[ @"an attachment", itemWithUserInfo(@{SFExtensionMessageKey : @{@"action" : @"getViewports"}}) ];
+            },
+            nullptr, kBareItem},
         BridgeCase{"ItemWithoutUserInfo", [] { return @[ itemWithUserInfo(nil) ]; }, nullptr, kBareItem},
         BridgeCase{"MessageUnderAnotherKey",
-                   [] { return @[ itemWithUserInfo(@{@"message" : @{@"action" : @"getViewports"}}) ]; }, nullptr,
+                   [] { return @[ itemWithUserInfo(
+                            @{@"message" : @{@"action" : @"getViewports"}}) ]; }, nullptr,
                    kBareItem},
-        BridgeCase{"ObjectWithoutAction", [] { return messageItems(@{@"page" : @"x", @"n" : @3}); },
+        BridgeCase{"ObjectWithoutAction", [] { return messageItems(
+                                                   @{@"page" : @"x",
+                                                     @"n" : @3}); },
                    R"({"page":"x","n":3})", R"({"ok":true})"},
-        BridgeCase{"Array", [] { return messageItems(@[ @1, @"two", [NSNull null] ]); }, R"([1,"two",null])",
-                   R"({"ok":true})"},
+        BridgeCase{"Array",
+                   [] {
+                     return messageItems(@[ @1, @"two", [NSNull null] ]);
+                   },
+                   R"([1,"two",null])", R"({"ok":true})"},
         BridgeCase{"String", [] { return messageItems(@"capture"); }, R"("capture")", R"({"ok":true})"},
         BridgeCase{"Integer", [] { return messageItems(@7); }, "7", R"({"ok":true})"},
         BridgeCase{"Fraction", [] { return messageItems(@2.5); }, "2.5", R"({"ok":true})"},
@@ -281,7 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
         BridgeCase{"One", [] { return messageItems(@1); }, "1", R"({"ok":true})"},
         BridgeCase{"Zero", [] { return messageItems(@0); }, "0", R"({"ok":true})"},
         BridgeCase{"Null", [] { return messageItems([NSNull null]); }, "null", R"({"ok":true})"},
-        BridgeCase{"ActionNotText", [] { return messageItems(@{@"action" : boolean(true), @"flags" : @[ boolean(false), @0 ]}); },
+        BridgeCase{"ActionNotText",
+                   [] {
+                     return messageItems(@{@"action" : boolean(true), @"flags" : @[ boolean(false), @0 ]});
+                   },
                    R"({"action":true,"flags":[false,0]})", R"({"ok":true})"},
         BridgeCase{"GetViewportsWithoutSnapshot", [] { return messageItems(@{@"action" : @"getViewports"}); },
                    R"({"action":"getViewports"})", R"({"ok":true})"}),
@@ -289,39 +295,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExtensionBridge, GetViewportsRepliesWithTheSnapshotAndTrueAsABoolean) {
   @autoreleasepool {
-  writeFile(temp.file("com.zentravik.tessark-viewports.json"),
-            R"([{"name":"Phone","width":390,"height":844,"touch":true},{"name":"Desk","width":1440.5,"height":900}])");
-  NSArray* inputItems = messageItems(@{@"action" : @"getViewports"});
-  EXPECT_EQ(parseJson(answer(inputItems), TopLevel::AnyValue),
-            parsed(R"({"ok":true,"viewports":[{"name":"Phone","width":390,"height":844,"touch":true},)"
-                   R"({"name":"Desk","width":1440.5,"height":900}]})"));
+    writeFile(
+        temp.file("com.zentravik.tessark-viewports.json"),
+        R"([{"name":"Phone","width":390,"height":844,"touch":true},{"name":"Desk","width":1440.5,"height":900}])");
+    NSArray* inputItems = messageItems(@{@"action" : @"getViewports"});
+    EXPECT_EQ(parseJson(answer(inputItems), TopLevel::AnyValue),
+              parsed(R"({"ok":true,"viewports":[{"name":"Phone","width":390,"height":844,"touch":true},)"
+                     R"({"name":"Desk","width":1440.5,"height":900}]})"));
   }
 }
 
 TEST_F(ExtensionBridge, CaptureReachesTheOpenerWithTheComposedUrl) {
   @autoreleasepool {
-  NSArray* inputItems = messageItems(@{
-    @"action" : @"capture",
-    @"url" : @"https://example.com/a b?q=1&r=2",
-    @"title" : [NSString stringWithUTF8String:"Título"],
-    @"fullPage" : boolean(true),
-    @"scrollY" : @120,
-    @"viewports" : @[ @{@"name" : @"Phone", @"width" : @390, @"height" : @844} ],
-  });
-  EXPECT_EQ(parseJson(answer(inputItems), TopLevel::AnyValue), parsed(R"({"ok":true})"));
-  ASSERT_EQ(opener.urls.size(), 1u);
-  EXPECT_EQ(opener.urls.front(),
-            "tessark://capture?url=https://example.com/a%20b?q%3D1%26r%3D2&title=T%C3%ADtulo&fullPage=1"
-            "&scrollY=120&viewports=Phonex390x844");
-  EXPECT_EQ(opener.activates, std::vector<bool>{false});
-  EXPECT_TRUE(sink.messages.empty());
+    NSArray* inputItems = messageItems(@{
+      @"action" : @"capture",
+      @"url" : @"https://example.com/a b?q=1&r=2",
+      @"title" : [NSString stringWithUTF8String:"Título"],
+      @"fullPage" : boolean(true),
+      @"scrollY" : @120,
+      @"viewports" : @[
+        @{@"name" : @"Phone",
+          @"width" : @390,
+          @"height" : @844}
+      ],
+    });
+    EXPECT_EQ(parseJson(answer(inputItems), TopLevel::AnyValue), parsed(R"({"ok":true})"));
+    ASSERT_EQ(opener.urls.size(), 1u);
+    EXPECT_EQ(opener.urls.front(),
+              "tessark://capture?url=https://example.com/a%20b?q%3D1%26r%3D2&title=T%C3%ADtulo&fullPage=1"
+              "&scrollY=120&viewports=Phonex390x844");
+    EXPECT_EQ(opener.activates, std::vector<bool>{false});
+    EXPECT_TRUE(sink.messages.empty());
   }
 }
 
 TEST_F(ExtensionBridge, UnknownActionIsLoggedAndAcknowledged) {
   @autoreleasepool {
-  EXPECT_EQ(parseJson(answer(messageItems(@{@"action" : @"Capture"})), TopLevel::AnyValue), parsed(R"({"ok":true})"));
-  EXPECT_EQ(sink.messages, std::vector<std::string>{"Unknown action: Capture"});
+    EXPECT_EQ(parseJson(answer(messageItems(@{@"action" : @"Capture"})), TopLevel::AnyValue), parsed(R"({"ok":true})"));
+    EXPECT_EQ(sink.messages, std::vector<std::string>{"Unknown action: Capture"});
   }
 }
 

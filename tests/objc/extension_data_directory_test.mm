@@ -20,8 +20,8 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-NSString* bundleGroup = nil;     // what the bundle's Info.plist names, if anything
-NSURL* groupContainer = nil;     // what the system gives for that group, if anything
+NSString* bundleGroup = nil;  // what the bundle's Info.plist names, if anything
+NSURL* groupContainer = nil;  // what the system gives for that group, if anything
 }  // namespace
 
 // TEST STAND-INS for what the bundle says and what the system grants.
@@ -57,8 +57,9 @@ struct Case {
 
 // Whether the probe that proves the folder usable left a file in it.
 bool leftBehind(const std::string& folder) {
-  NSArray* names = [[NSFileManager defaultManager] contentsOfDirectoryAtPath:[NSString stringWithUTF8String:folder.c_str()]
-                                                                       error:nullptr];
+  NSArray* names =
+      [[NSFileManager defaultManager] contentsOfDirectoryAtPath:[NSString stringWithUTF8String:folder.c_str()]
+                                                          error:nullptr];
   return names != nil && names.count != 0;
 }
 
@@ -69,10 +70,11 @@ void lookTwiceAndExit(const Case& test, const std::string& container) {
     // A folder that is there but where no one, root included, may create a file, as the sandbox
     // keeps a group's container from a process without the group's entitlement.
     const char* unwritable = "/proc";
-    groupContainer = test.answer == Answer::Nothing ? nil
-                     : [NSURL fileURLWithPath:[NSString stringWithUTF8String:test.answer == Answer::UsableFolder
-                                                                              ? container.c_str()
-                                                                              : unwritable]];
+    groupContainer = test.answer == Answer::Nothing
+                         ? nil
+                         : [NSURL fileURLWithPath:[NSString stringWithUTF8String:test.answer == Answer::UsableFolder
+                                                                                     ? container.c_str()
+                                                                                     : unwritable]];
     int reports = 0;
     std::string reason;
     const auto report = [&](std::string_view text) {
@@ -85,8 +87,7 @@ void lookTwiceAndExit(const Case& test, const std::string& container) {
     struct stat info {};
     const bool exists = ::stat(first.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     const bool ok = first == expected && second == expected && exists && reports == test.expectedReports &&
-                    (reports == 0 || reason.find("app group") != std::string::npos) &&
-                    !leftBehind(container);
+                    (reports == 0 || reason.find("app group") != std::string::npos) && !leftBehind(container);
     if (!ok) {
       std::fprintf(stderr, "%s: got %s and %s, expected %s; %d reports (%s)\n", test.name, first.c_str(),
                    second.c_str(), expected.c_str(), reports, reason.c_str());

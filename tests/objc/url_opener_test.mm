@@ -30,7 +30,7 @@ struct OpenRequest {
   bool activates = true;
 };
 std::vector<OpenRequest> openRequests;
-bool reportOpens = true;  // whether the workspace calls the completion handler
+bool reportOpens = true;       // whether the workspace calls the completion handler
 NSError* reportedError = nil;  // what the workspace reports
 bool allocationsFailWhileReporting = false;
 
@@ -167,7 +167,9 @@ TEST_F(UrlOpenerMac, AFailureReportedByTheWorkspaceReachesTheCallerEvenWithoutMe
     @autoreleasepool {
       reportedError = [NSError errorWithDomain:@"TessarkTest"
                                           code:1
-                                      userInfo:@{NSLocalizedDescriptionKey : @(description)}];
+                                      userInfo:@{
+                                        NSLocalizedDescriptionKey : @(description)
+                                      }];
       allocationsFailWhileReporting = test.allocationsFail;
       const std::optional<OpenOutcome> outcome = open("tessark://capture?url=x", false);
       ASSERT_TRUE(outcome.has_value()) << "allocations fail: " << test.allocationsFail;

@@ -22,8 +22,8 @@ const char kInterface[] =
     "<arg type='av' name='parameter' direction='in'/><arg type='a{sv}' name='platform_data' direction='in'/></method>"
     "</interface></node>";
 
-void handleCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                GVariant* parameters, GDBusMethodInvocation* invocation, gpointer recordPath) {
+void handleCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
+                GDBusMethodInvocation* invocation, gpointer recordPath) {
   if (std::strcmp(method, "Open") == 0) {
     GVariantIter* uris = nullptr;
     GVariant* platformData = nullptr;

@@ -151,9 +151,7 @@ void FakeFileFacts::hardLink(const std::string& path, const std::string& existin
   tree_->nodes[path] = node;
 }
 
-std::optional<FileFacts> FakeFileFacts::at(const std::string& path) const {
-  return factsAt(*tree_, path, false).facts;
-}
+std::optional<FileFacts> FakeFileFacts::at(const std::string& path) const { return factsAt(*tree_, path, false).facts; }
 
 FolderOrError FakeFileFacts::openStart(const std::string&) const {
   return {std::make_unique<FakeFolder>(tree_, "/"), 0};

@@ -18,7 +18,8 @@ std::optional<std::vector<std::string>> splitFrames(std::string_view stream) {
   while (!stream.empty()) {
     if (stream.size() < 4) return std::nullopt;
     std::uint32_t length = 0;
-    for (int i = 3; i >= 0; --i) length = (length << 8) | static_cast<unsigned char>(stream[static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+      length = (length << 8) | static_cast<unsigned char>(stream[static_cast<std::size_t>(i)]);
     if (stream.size() - 4 < length) return std::nullopt;
     frames.emplace_back(stream.substr(4, length));
     stream.remove_prefix(4 + length);

@@ -154,8 +154,7 @@ ProcessResult runProcess(const std::string& program, const ProcessOptions& optio
   if (stdoutFd >= 0) ::close(stdoutFd);
   if (stderrFd >= 0) ::close(stderrFd);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   if (WIFEXITED(status) && !result.timedOut) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

@@ -28,9 +28,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string rootSafeTempParent() {
-  return ::geteuid() == 0 ? "/tmp" : std::filesystem::temp_directory_path().string();
-}
+std::string rootSafeTempParent() { return ::geteuid() == 0 ? "/tmp" : std::filesystem::temp_directory_path().string(); }
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -21,7 +21,8 @@ RecorderHandler::RecorderHandler(int delaySeconds)
   // standard streams are is written before it, so it is complete once the URL is there.
   writeFile(script, "#!/bin/sh\nsleep " + std::to_string(delaySeconds) +
                         "\nstreams=$(for fd in 0 1 2; do readlink /proc/$$/fd/$fd || echo closed; done)"
-                        "\nprintf '%s\\n' \"$streams\" > '" + streamsPath_ + "'\nprintf '%s\\n' \"$1\" >> '" + recordPath_ + "'\n");
+                        "\nprintf '%s\\n' \"$streams\" > '" +
+                        streamsPath_ + "'\nprintf '%s\\n' \"$1\" >> '" + recordPath_ + "'\n");
   ::chmod(script.c_str(), 0755);
   writeFile(root_.file("data/applications/tessark-recorder.desktop"),
             "[Desktop Entry]\nType=Application\nName=Tessark recorder\nExec=" + script +
@@ -32,14 +33,10 @@ RecorderHandler::RecorderHandler(int delaySeconds)
 
 std::map<std::string, std::optional<std::string>> RecorderHandler::environment() const {
   return {
-      {"XDG_DATA_HOME", root_.file("data")},
-      {"XDG_CONFIG_HOME", root_.file("config")},
-      {"XDG_DATA_DIRS", root_.file("system-data")},
-      {"XDG_CONFIG_DIRS", root_.file("system-data")},
-      {"XDG_RUNTIME_DIR", root_.file("runtime")},
-      {"XDG_CURRENT_DESKTOP", std::nullopt},
-      {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
-      {"GIO_USE_VFS", "local"},
+      {"XDG_DATA_HOME", root_.file("data")},        {"XDG_CONFIG_HOME", root_.file("config")},
+      {"XDG_DATA_DIRS", root_.file("system-data")}, {"XDG_CONFIG_DIRS", root_.file("system-data")},
+      {"XDG_RUNTIME_DIR", root_.file("runtime")},   {"XDG_CURRENT_DESKTOP", std::nullopt},
+      {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},    {"GIO_USE_VFS", "local"},
   };
 }
 
@@ -69,7 +66,8 @@ DBusActivatableRecorder::DBusActivatableRecorder(int startUpSeconds, int busStar
   writeFile(root_.file("data/applications/" + id + ".desktop"),
             "[Desktop Entry]\nType=Application\nName=Tessark recorder\nDBusActivatable=true\nExec=/bin/false %u\n"
             "MimeType=x-scheme-handler/tessark;\nNoDisplay=true\n");
-  writeFile(root_.file("config/mimeapps.list"), "[Default Applications]\nx-scheme-handler/tessark=" + id + ".desktop\n");
+  writeFile(root_.file("config/mimeapps.list"),
+            "[Default Applications]\nx-scheme-handler/tessark=" + id + ".desktop\n");
   writeFile(root_.file("services/" + id + ".service"),
             "[D-BUS Service]\nName=" + id + "\nExec=" TESSARK_TEST_DBUS_APPLICATION_PATH " " + id +
                 " /com/zentravik/TessarkRecorder " + root_.file("received-urls") + " " +
@@ -77,11 +75,17 @@ DBusActivatableRecorder::DBusActivatableRecorder(int startUpSeconds, int busStar
   writeFile(root_.file("bus.conf"),
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig><type>session</type><listen>unix:path=" + root_.file("bus") + "</listen>"
-            "<auth>EXTERNAL</auth><servicedir>" + root_.file("services") + "</servicedir>"
-            "<limit name=\"service_start_timeout\">" + std::to_string(busStartLimitSeconds * 1000) + "</limit>"
-            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+            "<busconfig><type>session</type><listen>unix:path=" +
+                root_.file("bus") +
+                "</listen>"
+                "<auth>EXTERNAL</auth><servicedir>" +
+                root_.file("services") +
+                "</servicedir>"
+                "<limit name=\"service_start_timeout\">" +
+                std::to_string(busStartLimitSeconds * 1000) +
+                "</limit>"
+                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
   const std::string config = "--config-file=" + root_.file("bus.conf");
   busPid_ = ::fork();
   if (busPid_ == 0) {

@@ -275,9 +275,10 @@ void* carryOpen(void* raw) {
     return nullptr;
   }
   // The caller's wait had ended: closing our end, unconfirmed, has the launcher log a failure
-  // for the host at once, and it ends in its own time.
-  static_cast<void>(job->launcher.channel.close());
+  // for the host at once, and it ends in its own time. It is handed to the watcher first, so the
+  // watcher is running before this thread lets go of anything: what the open held only shrinks.
   unreapedLaunchers().add(job->launcher.pid);
+  static_cast<void>(job->launcher.channel.close());
   return nullptr;
 }
 

@@ -55,26 +55,26 @@ std::optional<std::string> privateHostLogPath(const HostLogPlaces& places) {
   return std::nullopt;
 }
 
-std::optional<std::string> whyNotOurLog(const struct stat& facts) {
-  if (S_ISLNK(facts.st_mode)) return "is a symbolic link";
-  if (S_ISFIFO(facts.st_mode)) return "is a FIFO";
-  if (S_ISDIR(facts.st_mode)) return "is a directory";
-  if (!S_ISREG(facts.st_mode)) return "is not a regular file";
-  if (facts.st_uid != ::geteuid()) return "belongs to " + ownerName(facts.st_uid);
-  if ((facts.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "is writable by other users";
+std::optional<Error> whyNotOurLog(const struct stat& facts) {
+  if (S_ISLNK(facts.st_mode)) return Error{"is a symbolic link"};
+  if (S_ISFIFO(facts.st_mode)) return Error{"is a FIFO"};
+  if (S_ISDIR(facts.st_mode)) return Error{"is a directory"};
+  if (!S_ISREG(facts.st_mode)) return Error{"is not a regular file"};
+  if (facts.st_uid != ::geteuid()) return Error{"belongs to " + ownerName(facts.st_uid)};
+  if ((facts.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Error{"is writable by other users"};
   return std::nullopt;
 }
 
 HostLogLocation hostLogLocation(const HostLogPlaces& places) {
   struct stat facts {};
-  std::optional<std::string> why;
+  std::optional<Error> why;
   if (::lstat(places.sharedPath.c_str(), &facts) == 0) {
     why = whyNotOurLog(facts);
   } else if (errno != ENOENT) {
-    why = std::string("cannot be looked at: ") + std::strerror(errno);
+    why = Error{std::string("cannot be looked at: ") + std::strerror(errno)};
   }
   if (!why) return {places.sharedPath, {}};
-  return {privateHostLogPath(places).value_or(""), places.sharedPath + " " + *why};
+  return {privateHostLogPath(places).value_or(""), places.sharedPath + " " + why->text};
 }
 
 HostLogLocation hostLogLocation() { return hostLogLocation(hostLogPlacesOfThisProcess()); }

@@ -9,6 +9,8 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "common/error.h"
+
 namespace tessark::host {
 
 inline constexpr char kHostLogPath[] = "/tmp/tessark-extension.log";
@@ -32,7 +34,7 @@ std::optional<std::string> privateHostLogPath(const HostLogPlaces& places);
 // in words that follow its name: "is a symbolic link", "belongs to alice (uid 1001)", "is
 // writable by other users". Absent for a regular file of the effective user's that nobody else
 // may write, the only kind we write, since anyone who could write it could also read it.
-std::optional<std::string> whyNotOurLog(const struct stat& facts);
+std::optional<Error> whyNotOurLog(const struct stat& facts);
 
 struct HostLogLocation {
   std::string path;          // empty: nowhere (the shared log is not ours and no home is known)

@@ -12,10 +12,10 @@ namespace tessark::registration {
 namespace {
 
 TEST(HostProgramRuleOnMacos, RefusesTheExtensionProgramAndSaysWhatToRegisterInstead) {
-  const std::optional<std::string> refusal = refusalAsHost("TessarkExtension");
+  const std::optional<Error> refusal = refusalAsHost("TessarkExtension");
   ASSERT_TRUE(refusal.has_value());
-  EXPECT_NE(refusal->find("TessarkExtension"), std::string::npos) << *refusal;
-  EXPECT_NE(refusal->find("register TessarkNativeHost"), std::string::npos) << *refusal;
+  EXPECT_NE(refusal->text.find("TessarkExtension"), std::string::npos) << refusal->text;
+  EXPECT_NE(refusal->text.find("register TessarkNativeHost"), std::string::npos) << refusal->text;
 }
 
 TEST(HostProgramRuleOnMacos, LetsTheNativeHostThrough) { EXPECT_EQ(refusalAsHost("TessarkNativeHost"), std::nullopt); }

@@ -181,7 +181,7 @@ protected:
   std::string directory() const { return tmp_.file("hosts"); }
   std::string target() const { return tmp_.file("hosts/com.zentravik.tessark.json"); }
 
-  std::optional<std::string> write(std::string_view content) {
+  std::optional<Error> write(std::string_view content) {
     return writeManifestFile(directory(), "com.zentravik.tessark.json", content, kAsUser);
   }
 
@@ -205,7 +205,7 @@ TEST_F(ManifestFiles, CreatesMissingDirectoriesReadableByEveryoneWhateverTheUmas
   const std::string deep = tmp_.file("a/b/hosts");
   const auto error = writeManifestFile(deep, "com.zentravik.tessark.json", "{}\n", kAsUser);
   ::umask(previous);
-  ASSERT_EQ(error, std::nullopt) << *error;
+  ASSERT_EQ(error, std::nullopt) << error->text;
   EXPECT_EQ(test::readFile(deep + "/com.zentravik.tessark.json"), "{}\n");
   EXPECT_EQ(modeOf(deep + "/com.zentravik.tessark.json"), 0644u);
   EXPECT_EQ(modeOf(deep), 0755u);
@@ -232,7 +232,7 @@ TEST_F(ManifestFiles, RefusesToWriteThroughALinkedDirectory) {
   ASSERT_EQ(::symlink(elsewhere.c_str(), directory().c_str()), 0);
   const auto error = write("{}");
   ASSERT_TRUE(error);
-  EXPECT_NE(error->find("symbolic link"), std::string::npos) << *error;
+  EXPECT_NE(error->text.find("symbolic link"), std::string::npos) << error->text;
   EXPECT_TRUE(namesIn(elsewhere).empty());
 }
 

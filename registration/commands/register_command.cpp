@@ -44,8 +44,8 @@ HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& env
   if (!namesOurProgram(path)) {
     return {{}, path + " is not TessarkNativeHost or TessarkExtension; only manifests for those can be removed again"};
   }
-  if (std::optional<std::string> refusal = refusalAsHost(std::filesystem::path(path).filename().string())) {
-    return {{}, *refusal};
+  if (std::optional<Error> refusal = refusalAsHost(std::filesystem::path(path).filename().string())) {
+    return {{}, refusal->text};
   }
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
@@ -69,10 +69,10 @@ bool registerBrowser(const ManifestToWrite& manifest, const std::string& directo
   const Browser browser = manifest.browser;
   const std::string fileName = manifestFileName(invocation.hostName);
   const std::optional<std::string>& text = manifest.text;
-  const std::optional<std::string> error = text ? writeManifestFile(directory, fileName, *text, asRoot)
-                                                : std::optional<std::string>("the manifest is not JSON");
+  const std::optional<Error> error =
+      text ? writeManifestFile(directory, fileName, *text, asRoot) : Error{"the manifest is not JSON"};
   if (error) {
-    err << kToolName << ": " << displayName(browser) << ": " << *error << "\n";
+    err << kToolName << ": " << displayName(browser) << ": " << error->text << "\n";
     return false;
   }
   out << "Registered " << invocation.hostName << " for " << displayName(browser) << ": "

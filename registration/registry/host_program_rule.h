@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
+
 namespace tessark::registration {
 
 // Why the program named `programName` (TessarkNativeHost or TessarkExtension) cannot be a
 // browser's native-messaging host here, in one sentence; absent when it can.
-std::optional<std::string> refusalAsHost(std::string_view programName);
+std::optional<Error> refusalAsHost(std::string_view programName);
 
 }  // namespace tessark::registration

@@ -4,6 +4,6 @@ namespace tessark::registration {
 
 // Both programs read frames on their standard streams here: TessarkExtension is the stand-in for
 // the Safari extension's port, for extensions that keep one open with connectNative.
-std::optional<std::string> refusalAsHost(std::string_view) { return std::nullopt; }
+std::optional<Error> refusalAsHost(std::string_view) { return std::nullopt; }
 
 }  // namespace tessark::registration

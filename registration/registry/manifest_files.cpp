@@ -39,27 +39,26 @@ std::optional<SideFile> createSideFile(int directory, const std::string& fileNam
   return std::nullopt;
 }
 
-std::optional<std::string> refuseUnsuitableTarget(int directory, const std::string& fileName,
-                                                  const std::string& shownPath) {
+std::optional<Error> refuseUnsuitableTarget(int directory, const std::string& fileName, const std::string& shownPath) {
   struct stat info {};
   if (::fstatat(directory, fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    return systemError("cannot inspect", shownPath, errno);
+    return Error{systemError("cannot inspect", shownPath, errno)};
   }
-  if (S_ISLNK(info.st_mode)) return shownPath + " is a symbolic link; refusing to replace it";
-  if (!S_ISREG(info.st_mode)) return shownPath + " is not a regular file; refusing to replace it";
+  if (S_ISLNK(info.st_mode)) return Error{shownPath + " is a symbolic link; refusing to replace it"};
+  if (!S_ISREG(info.st_mode)) return Error{shownPath + " is not a regular file; refusing to replace it"};
   return std::nullopt;
 }
 
-std::optional<std::string> readAll(int fd, std::string& text) {
+std::optional<Error> readAll(int fd, std::string& text) {
   char chunk[8192];
   for (;;) {
     const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::string(std::strerror(errno));
+    if (got < 0) return Error{std::strerror(errno)};
     if (got == 0) return std::nullopt;
     text.append(chunk, static_cast<std::size_t>(got));
-    if (text.size() > kMaxManifestBytes) return std::string("too large");
+    if (text.size() > kMaxManifestBytes) return Error{"too large"};
   }
 }
 
@@ -104,16 +103,16 @@ ManifestFile readManifestFileAsRoot(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> writeManifestFile(const std::string& directory, const std::string& fileName,
-                                             std::string_view content, bool asRoot) {
+std::optional<Error> writeManifestFile(const std::string& directory, const std::string& fileName,
+                                       std::string_view content, bool asRoot) {
   const std::string target = joinPath(directory, fileName);
   const WalkedFolder opened = walkToFolder(directory, Walk{.asRoot = asRoot, .create = true}, systemFileFacts());
-  if (!opened.folder) return opened.error;
+  if (!opened.folder) return Error{opened.error};
   const int dir = opened.folder->descriptor();
-  if (std::optional<std::string> refusal = refuseUnsuitableTarget(dir, fileName, target)) return refusal;
+  if (std::optional<Error> refusal = refuseUnsuitableTarget(dir, fileName, target)) return refusal;
 
   std::optional<SideFile> side = createSideFile(dir, fileName);
-  if (!side) return systemError("cannot create a file in", directory, errno);
+  if (!side) return Error{systemError("cannot create a file in", directory, errno)};
   // The mode is set explicitly so that a restrictive umask can't hide a system-wide manifest.
   const bool complete = ::fchmod(side->fd.get(), 0644) == 0 &&
                         (!opened.owner || ::fchown(side->fd.get(), opened.owner->uid, opened.owner->gid) == 0) &&
@@ -122,12 +121,12 @@ std::optional<std::string> writeManifestFile(const std::string& directory, const
   static_cast<void>(side->fd.close());
   if (!complete) {
     ::unlinkat(dir, side->name.c_str(), 0);
-    return systemError("cannot write", joinPath(directory, side->name), writeError);
+    return Error{systemError("cannot write", joinPath(directory, side->name), writeError)};
   }
   if (::renameat(dir, side->name.c_str(), dir, fileName.c_str()) != 0) {
     const int renameError = errno;
     ::unlinkat(dir, side->name.c_str(), 0);
-    return systemError("cannot put in place", target, renameError);
+    return Error{systemError("cannot put in place", target, renameError)};
   }
   ::fsync(dir);  // makes the rename itself durable
   return std::nullopt;

@@ -10,6 +10,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "common/error.h"
+
 namespace tessark::registration {
 
 // Browsers read manifests of a few hundred bytes; anything past this is not one.
@@ -22,9 +24,9 @@ inline constexpr std::size_t kMaxManifestBytes = 1u << 20;
 // or the target is a symbolic link, or the target is not a regular file. `asRoot` (the process
 // runs as root): below a folder owned by another user (a home) it also refuses a link at any
 // step, and gives what it creates there, folders and manifest, to that folder's owner (see
-// walkToFolder). The error, for people, or absent when the file is in place.
-std::optional<std::string> writeManifestFile(const std::string& directory, const std::string& fileName,
-                                             std::string_view content, bool asRoot);
+// walkToFolder). Absent when the file is in place.
+std::optional<Error> writeManifestFile(const std::string& directory, const std::string& fileName,
+                                       std::string_view content, bool asRoot);
 
 enum class ManifestFileStatus {
   Read,

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <string_view>
 
+#include "common/error.h"
 #include "registration/registry/host_manifest.h"
 
 namespace tessark::registration {
@@ -26,21 +27,21 @@ std::string failedCall(const std::string& path, std::string_view what, int error
   return path + " " + std::string(what) + ": " + std::strerror(error);
 }
 
-std::optional<std::string> changeableByOthers(const std::string& path, const FileFacts& facts, bool directory) {
+std::optional<Error> changeableByOthers(const std::string& path, const FileFacts& facts, bool directory) {
   if (directory ? !facts.isDirectory() : !facts.isRegularFile()) {
-    return path + (directory ? " is not a directory" : " is not a regular file");
+    return Error{path + (directory ? " is not a directory" : " is not a regular file")};
   }
-  if (facts.owner != 0) return path + " is owned by " + ownerName(facts.owner) + ", not by root";
+  if (facts.owner != 0) return Error{path + " is owned by " + ownerName(facts.owner) + ", not by root"};
   // In a sticky folder of root's (/tmp), others may add entries but neither rename nor remove
   // root's, and every entry on the path below it is checked to be root's in turn.
   const bool stickyFolder = directory && facts.isSticky();
-  if (facts.othersMayWrite() && !stickyFolder) return path + " is writable by users other than root";
+  if (facts.othersMayWrite() && !stickyFolder) return Error{path + " is writable by users other than root"};
   return std::nullopt;
 }
 
-std::optional<std::string> directoryChangeableByOthers(const std::string& path, const FileFactsSource& files) {
+std::optional<Error> directoryChangeableByOthers(const std::string& path, const FileFactsSource& files) {
   const FactsOrError folder = files.linkFacts(path);
-  if (!folder.facts) return failedCall(path, "cannot be inspected", folder.error);
+  if (!folder.facts) return Error{failedCall(path, "cannot be inspected", folder.error)};
   return changeableByOthers(path, *folder.facts, true);
 }
 
@@ -51,9 +52,9 @@ std::string parentOf(const std::string& path) {
 
 // The file itself, as opened: no link is followed at the last step (the path is resolved
 // already, so one there was put in since), and no FIFO is waited on.
-std::optional<std::string> openedFileChangeableByOthers(const std::string& path, const FileFactsSource& files) {
+std::optional<Error> openedFileChangeableByOthers(const std::string& path, const FileFactsSource& files) {
   const FactsOrError file = files.openedFacts(path);
-  if (!file.facts) return failedCall(path, "cannot be opened", file.error);
+  if (!file.facts) return Error{failedCall(path, "cannot be opened", file.error)};
   return changeableByOthers(path, *file.facts, false);
 }
 
@@ -76,9 +77,9 @@ RootOnlyProgram rootOnlyFile(const std::string& original, const FileFactsSource&
             path + " lies directly in " + parent +
                 ", a folder others can write to, where anyone can put a hard link to a file of root's"};
   }
-  if (std::optional<std::string> reason = openedFileChangeableByOthers(path, files)) return {{}, *reason};
+  if (std::optional<Error> reason = openedFileChangeableByOthers(path, files)) return {{}, reason->text};
   for (std::string directory = parent;; directory = parentOf(directory)) {
-    if (std::optional<std::string> reason = directoryChangeableByOthers(directory, files)) return {{}, *reason};
+    if (std::optional<Error> reason = directoryChangeableByOthers(directory, files)) return {{}, reason->text};
     if (directory == "/") break;
   }
   return {path, {}};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -278,8 +279,13 @@ TEST_F(HostCapture, TheLauncherLogsAFailureOnlyWhenTheHostDidNotTakeIt) {
                                        "XDG_CONFIG_DIRS=" + empty.path(),
                                        "DBUS_SESSION_BUS_ADDRESS=disabled:",
                                        "GIO_USE_VFS=local",
-                                       "HOME=" + empty.path(),
                                        "PATH=/usr/bin:/bin"};
+  // The launcher logs where this test's own host would, which for a user whose shared log is
+  // someone else's is a private log under the home: the same home, then, and the same state home.
+  const char* home = std::getenv("HOME");
+  environment.push_back("HOME=" + std::string(home != nullptr ? home : empty.path()));
+  if (const char* stateHome = std::getenv("XDG_STATE_HOME"))
+    environment.push_back("XDG_STATE_HOME=" + std::string(stateHome));
   std::vector<char*> environmentPointers;
   for (std::string& entry : environment) environmentPointers.push_back(entry.data());
   environmentPointers.push_back(nullptr);

@@ -76,7 +76,8 @@ bool anyNotOk(const std::vector<Finding>& findings) {
                      [](const Finding& finding) { return finding.verdict != Verdict::Ok; });
 }
 
-BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& request) {
+// `hostLog`: where this user's host writes its log, for the fix of a host that did not answer.
+BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& request, const std::string& hostLog) {
   BrowserReport report{browser.browser, {}, {}, false, {}, false};
   const std::string command = request.registerCommand ? request.registerCommand(browser.browser) : std::string();
   const BrowserFamily family = familyOf(browser.browser);
@@ -105,7 +106,7 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
             startable ? programToProbe(program, browser.browser, *found, request, report.findings) : std::nullopt) {
       const ProbeResult probe =
           probeHost(*probed, probeArguments(family, found->path, *manifest), kProbeRequest, request.probeTimeout);
-      report.findings.push_back(probeFinding(probe, request.probeTimeout, host::hostLogLocation().path));
+      report.findings.push_back(probeFinding(probe, request.probeTimeout, hostLog));
     }
   }
   report.ready = !anyNotOk(report.findings);
@@ -143,14 +144,16 @@ void noteInstallation(BrowserReport& report, const BrowserToCheck& browser, cons
 DoctorReport runDoctor(const DoctorRequest& request) {
   DoctorReport report;
   report.lookedForInstalledBrowsers = request.browserSearch.has_value();
+  // Looked up once: every probe's fix and the closing section name the same file.
+  const host::HostLogLocation hostLog = host::hostLogLocation();
   for (const BrowserToCheck& browser : request.browsers) {
-    report.browsers.push_back(checkBrowser(browser, request));
+    report.browsers.push_back(checkBrowser(browser, request, hostLog.path));
     std::optional<std::string> sandboxedAt = addSandboxFindings(report.browsers.back(), request);
     noteInstallation(report.browsers.back(), browser, request, std::move(sandboxedAt));
   }
   report.schemeHandler = findSchemeHandler(kCaptureUrlScheme);
   report.schemeFinding = schemeFinding(report.schemeHandler);
-  report.hostLogFinding = hostLogFinding(host::hostLogLocation());
+  report.hostLogFinding = hostLogFinding(hostLog);
   return report;
 }
 

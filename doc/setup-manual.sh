@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes tessark-native-host-setup(1) from the program's own help, so that the page and the help
-# cannot drift apart: help2man turns `--help` into the page, each `help COMMAND` into a part of
+# cannot drift apart: help2man turns `help` (the commands without their options) into the page, each `help COMMAND` into a part of
 # COMMANDS, and the examples are the first sh block of doc/registration.md ("Registering with a
 # browser").
 #   setup-manual.sh PROGRAM REGISTRATION_PAGE EXTRA_SECTIONS OUTPUT
@@ -20,8 +20,8 @@ version=${version##* }
 as_roff() { sed -e 's/\\/\\e/g' -e 's/-/\\-/g' -e "s/^\\([.']\\)/\\\\\\&\\1/"; }
 page_for() { help2man --no-info --version-string="$version" "$@" "$program"; }
 
-mapfile -t commands < <("$program" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\)  .*/\1/p' | grep -vx help)
-((${#commands[@]})) || fail "no commands in $program --help"
+mapfile -t commands < <("$program" help | sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\)  .*/\1/p' | grep -vx help)
+((${#commands[@]})) || fail "no commands in $program help"
 
 {
   echo "[COMMANDS]"
@@ -64,6 +64,6 @@ mapfile -t commands < <("$program" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z
   $in_commands && printf '.fi\n.RE\n'
 } >"$work/include"
 
-page_for --include="$work/include" --include="$extra" --output="$work/page.1" \
+page_for --help-option=help --include="$work/include" --include="$extra" --output="$work/page.1" \
   --name="register the Tessark native-messaging host with browsers, and check the registration"
 mv "$work/page.1" "$output"

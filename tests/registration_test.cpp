@@ -630,12 +630,11 @@ TEST(CommandLine, AnswersHelpAndVersionWithoutRunningACommand) {
   };
   const Case cases[] = {
       {{"help"}, "Usage: tessark-native-host-setup [OPTIONS] [COMMAND]"},
-      {{"--help"}, "Usage: tessark-native-host-setup [OPTIONS] [COMMAND]"},
-      {{"-h"}, "Usage: tessark-native-host-setup [OPTIONS] [COMMAND]"},
+      {{"--help"}, "  --only-host-path PATH ..."},
+      {{"-h"}, "    --extension-id ID ... REQUIRED"},
       {{"help", "doctor"}, "Usage: tessark-native-host-setup doctor [OPTIONS]"},
       {{"register", "--help"}, "Usage: tessark-native-host-setup register [OPTIONS]"},
       {{"unregister", "-h", "--bogus"}, "Usage: tessark-native-host-setup unregister [OPTIONS]"},
-      {{"--help-all"}, "  --only-host-path PATH ..."},
       {{"--version"}, "tessark-native-host-setup "},
   };
   for (const Case& c : cases) {

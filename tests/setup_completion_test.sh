@@ -34,9 +34,10 @@ expect_same() {
   fi
 }
 
-main_help=$("$program" --help) || { echo "$program --help failed"; exit 1; }
+# `help` lists the commands one to a line ("  name  text"); --help also lists each one's options.
+main_help=$("$program" help) || { echo "$program help failed"; exit 1; }
 commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\)  .*/\1/p' <<<"$main_help" | sort)
-[[ -n $commands ]] || { echo "no commands found in $program --help"; exit 1; }
+[[ -n $commands ]] || { echo "no commands found in $program help"; exit 1; }
 expect_same "commands" "$commands" "$(offered "")"
 
 # "  -h,--help  text" or "  --option ARG ...  text", as CLI11 lists options: the long names.

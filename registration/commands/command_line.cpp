@@ -24,7 +24,7 @@ constexpr char kDescription[] =
 constexpr char kFooter[] =
     "Exit status: 0 done (for doctor: at least one browser can reach the host), 1 not done or not ready,\n"
     "2 a usage error. `help COMMAND` or `COMMAND --help` shows one command's options and exit statuses,\n"
-    "--help-all every command's options.";
+    "`help` only the commands.";
 
 std::vector<std::string> commandNames() {
   std::vector<std::string> names;
@@ -50,8 +50,6 @@ public:
     app_.failure_message(failureMessage);
     // The later of two values counts, as it always has; the repeatable options take every value.
     app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app_.set_help_all_flag("--help-all", "Print every command's options and exit");
-    app_.set_version_flag("--version", std::string(kToolName) + " " + TESSARK_VERSION);
     app_.require_subcommand(0, 1);
     for (const CommandRow* row : commandTable()) {
       CLI::App* subcommand = app_.add_subcommand(row->name, row->summary);
@@ -60,11 +58,17 @@ public:
       row->declareOptions(*subcommand, invocation_);
       commands_[subcommand] = row->command;
     }
-    help_ = app_.add_subcommand("help", "show this help, or with a command that command's options and exit statuses");
+    help_ = app_.add_subcommand("help", "list the commands, or with a command that command's options and exit statuses");
     help_->group("Commands");
     help_->add_option("COMMAND", helpTopic_, "the command to show the options of")
         ->check(CLI::IsMember(commandNames()));
     app_.footer(kFooter);
+    // The tool's --help lists every command's options, as its users have always read them there;
+    // set after the commands are added, which copy their parent's help flags, so that a command's
+    // --help keeps to its own options.
+    app_.set_help_flag();
+    app_.set_help_all_flag("-h,--help", "Print every command's options and exit");
+    app_.set_version_flag("--version", std::string(kToolName) + " " + TESSARK_VERSION);
   }
 
   ParsedArguments parse(const std::vector<std::string>& arguments) {
@@ -95,6 +99,7 @@ private:
     return {std::nullopt, output.str(), errors.str(), status == 0 ? 0 : 2};
   }
 
+  // `help` alone is the short index: the commands without their options.
   ParsedArguments help() const {
     if (helpTopic_.empty()) {
       return {std::nullopt, app_.get_formatter()->make_help(&app_, kToolName, CLI::AppFormatMode::Normal), {}, 0};

@@ -26,6 +26,9 @@ struct HostLogPlaces {
 // user's passwd entry.
 HostLogPlaces hostLogPlacesOfThisProcess();
 
+// The effective user's by its passwd entry alone, whatever the environment says.
+HostLogPlaces hostLogPlacesOfAccount();
+
 // "<state home>/tessark/host.log", the state home being `stateHome` when absolute, else
 // "<home>/.local/state". Absent when neither is absolute.
 std::optional<std::string> privateHostLogPath(const HostLogPlaces& places);

@@ -416,17 +416,24 @@ TEST_F(Doctor, NamesEachFaultOfABrokenRegistration) {
 }
 
 // The report, and the fix for a host that ends without replying, name the log this user's host
-// really writes: the shared one, or the user's own when someone else has the shared one.
+// really writes: the shared one, or the user's own when someone else has the shared one. The host
+// the doctor starts is given the places that choose it, so it writes there too. Root's doctor
+// goes by root's passwd entry alone, never by folders its caller's environment names.
 TEST_F(Doctor, NamesTheLogThisUsersHostWrites) {
-  const auto registered = run({"register", "--browser", "chromium", "--manifest-dir", manifestDirectory(),
-                               "--extension-id", kChromiumId, "--host-path", fakeHost("exit 0")});
+  const std::string noted = homeFile("probed-with");
+  const auto registered =
+      run({"register", "--browser", "chromium", "--manifest-dir", manifestDirectory(), "--extension-id", kChromiumId,
+           "--host-path", fakeHost("printf '%s\n%s\n' \"$HOME\" \"${XDG_STATE_HOME-}\" > '" + noted + "'")});
   ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
   test::TempDir stateHome;
   auto environment = handler_.environment();
   environment["XDG_STATE_HOME"] = stateHome.path();
   const auto result = run({"doctor", "--browser", "chromium", "--manifest-dir", manifestDirectory()}, environment);
 
-  const host::HostLogLocation log = host::hostLogLocation({host::kHostLogPath, stateHome.path(), home_.path()});
+  host::HostLogPlaces places{host::kHostLogPath, stateHome.path(), home_.path()};
+  if (::geteuid() == 0) places = {host::kHostLogPath, "", ::getpwuid(0)->pw_dir};
+  EXPECT_EQ(test::readFile(noted), places.home + "\n" + places.stateHome + "\n");
+  const host::HostLogLocation log = host::hostLogLocation(places);
   const std::string place = log.shared() ? log.path : log.path + ", since " + log.whyNotShared;
   EXPECT_NE(result.output.find("\n  ok: host log: " + place + "\n"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("\n    fix: run it by hand and look at " + log.path + "\n"), std::string::npos)

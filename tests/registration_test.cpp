@@ -491,15 +491,15 @@ TEST(HostProbe, EndsEverythingTheHostLeftBehind) {
     test::writeFile(host, "#!/bin/sh\nsleep 60 </dev/null >/dev/null 2>&1 &\necho $! > '" + dir.file("left-behind") +
                               "'\n" + c.script + "\n");
     ::chmod(host.c_str(), 0755);
-    const ProbeResult result = probeHost(host, {}, kProbeRequest, std::chrono::milliseconds(500));
+    const ProbeResult result = probeHost(host, {}, kProbeRequest, std::chrono::milliseconds(500), {});
     EXPECT_EQ(result.status, c.status) << c.name;
     EXPECT_TRUE(processIsGone(dir.file("left-behind"))) << c.name << ": the host's child outlived the probe";
   }
 }
 
 // Whoever runs the doctor, the host it starts gets nothing of theirs but what a browser would
-// hand it: no terminal, no open descriptor, no ignored or blocked signal, no variable. The host
-// notes what it got, reading /proc with shell builtins alone.
+// hand it: no terminal, no open descriptor, no ignored or blocked signal, no variable but the
+// places it is given. The host notes what it got, reading /proc with shell builtins alone.
 TEST(HostProbe, StartsTheHostDetachedFromItsCaller) {
   if (::access("/proc/self/stat", R_OK) != 0) GTEST_SKIP() << "reads what the host got from /proc";
   test::TempDir dir;
@@ -512,6 +512,7 @@ TEST(HostProbe, StartsTheHostDetachedFromItsCaller) {
                   "while read -r key value; do case $key in SigIgn:|SigBlk:) echo \"$key $value\";; esac; done "
                   "< /proc/$$/status\n"
                   "echo \"variable ${TESSARK_PROBE_LEAK:-none} PATH $PATH\"\n"
+                  "echo \"HOME $HOME XDG_STATE_HOME ${XDG_STATE_HOME-unset}\"\n"
                   "} > '" +
                       noted + "'\nprintf '\\013\\000\\000\\000{\"ok\":true}'\n");
   ASSERT_EQ(::chmod(host.c_str(), 0755), 0);
@@ -531,7 +532,8 @@ TEST(HostProbe, StartsTheHostDetachedFromItsCaller) {
   ::sigprocmask(SIG_BLOCK, &blocked, &previousMask);
   ::setenv("TESSARK_PROBE_LEAK", "leaked", 1);
 
-  const ProbeResult result = probeHost(host, {}, kProbeRequest, std::chrono::seconds(10));
+  const ProbeResult result =
+      probeHost(host, {}, kProbeRequest, std::chrono::seconds(10), {dir.path(), dir.file("state")});
 
   ::unsetenv("TESSARK_PROBE_LEAK");
   ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
@@ -543,7 +545,9 @@ TEST(HostProbe, StartsTheHostDetachedFromItsCaller) {
             "session leader 1 terminal 0\n"
             "SigBlk: 0000000000000000\n"
             "SigIgn: 0000000000000000\n"
-            "variable none PATH /usr/bin:/bin\n");
+            "variable none PATH /usr/bin:/bin\n"
+            "HOME " +
+                dir.path() + " XDG_STATE_HOME " + dir.file("state") + "\n");
 }
 
 // Each word as a shell reads it back: plain ones stay readable, the rest are single-quoted.

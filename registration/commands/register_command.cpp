@@ -29,10 +29,6 @@ std::string absolutePath(const std::string& path) {
   return error ? path : absolute.lexically_normal().string();
 }
 
-bool namesOurProgram(const std::string& path) {
-  return isOurProgramName(std::filesystem::path(path).filename().string());
-}
-
 // The program the manifest will name: checked now, because a browser only says "not found".
 HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& environment) {
   std::string path = invocation.hostPath;
@@ -41,10 +37,11 @@ HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& env
     path = joinPath(std::filesystem::path(*environment.self).parent_path().string(), kNativeHostProgramName);
   }
   path = absolutePath(path);
-  if (!namesOurProgram(path)) {
+  const std::string fileName = std::filesystem::path(path).filename().string();
+  if (!isOurProgramName(fileName)) {
     return {{}, path + " is not TessarkNativeHost or TessarkExtension; only manifests for those can be removed again"};
   }
-  if (std::optional<Error> refusal = refusalAsHost(std::filesystem::path(path).filename().string())) {
+  if (std::optional<Error> refusal = refusalAsHost(fileName)) {
     return {{}, refusal->text};
   }
   struct stat info {};

@@ -1,10 +1,10 @@
 #include "registration/commands/tool_environment.h"
 
 #include <cstdlib>
-#include <pwd.h>
 #include <unistd.h>
 
 #include "platform/executable_path.h"
+#include "posix/accounts.h"
 
 namespace tessark::registration {
 
@@ -22,8 +22,8 @@ ToolEnvironment processEnvironment() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') {
     environment.home = home;
-  } else if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    environment.home = entry->pw_dir;
+  } else if (const std::optional<Account> account = accountOf(::getuid())) {
+    environment.home = account->home;
   }
   const char* configHome = std::getenv("XDG_CONFIG_HOME");
   if (configHome != nullptr && configHome[0] == '/') environment.configHome = configHome;

@@ -4,10 +4,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <initializer_list>
-#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "posix/accounts.h"
 #include "posix/descriptors.h"
 
 namespace tessark::registration {
@@ -52,11 +52,13 @@ int execError(int reportFd) {
 
 // The variables the probed program gets, and no others: whatever the caller's environment holds
 // (a module to preload, a display to draw on, an agent's socket) stays with the caller.
-std::vector<std::string> probeEnvironment() {
-  const passwd* entry = ::getpwuid(::geteuid());
-  const std::string name = entry != nullptr && entry->pw_name != nullptr ? entry->pw_name : "";
-  const std::string home = entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
-  return {"HOME=" + home, "USER=" + name, "LOGNAME=" + name, "PATH=/usr/bin:/bin"};
+std::vector<std::string> childEnvironment(const ChildPlaces& places) {
+  const std::optional<Account> account = accountOf(::geteuid());
+  const std::string name = account ? account->name : "";
+  std::vector<std::string> environment{"HOME=" + (places.home.empty() ? "/" : places.home), "USER=" + name,
+                                       "LOGNAME=" + name, "PATH=/usr/bin:/bin"};
+  if (!places.stateHome.empty()) environment.push_back("XDG_STATE_HOME=" + places.stateHome);
+  return environment;
 }
 
 // Descriptors the child needs, moved above the standard ones first: a caller started with one of
@@ -93,14 +95,15 @@ bool detachFromCaller(int input, int output, int errors, int report) {
 }  // namespace
 
 // Everything the child needs is prepared before fork: after it, only exec-safe calls.
-StartedChild startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+StartedChild startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                           const ChildPlaces& places) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> argvPointers;
   for (std::string& argument : argv) argvPointers.push_back(argument.data());
   argvPointers.push_back(nullptr);
   const std::string directory = directoryOf(program);
-  std::vector<std::string> environment = probeEnvironment();
+  std::vector<std::string> environment = childEnvironment(places);
   std::vector<char*> environmentPointers;
   for (std::string& variable : environment) environmentPointers.push_back(variable.data());
   environmentPointers.push_back(nullptr);

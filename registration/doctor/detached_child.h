@@ -15,6 +15,12 @@ struct DetachedChild {
   int output = -1;  // the child's standard output, our end
 };
 
+// Where the child keeps its files.
+struct ChildPlaces {
+  std::string home;       // its HOME; "/" when empty
+  std::string stateHome;  // its XDG_STATE_HOME; empty: not set
+};
+
 struct StartedChild {
   std::optional<DetachedChild> child;
   int error = 0;  // the errno of why it could not start
@@ -23,10 +29,11 @@ struct StartedChild {
 // Starts `program` with `arguments` (no shell) in its own directory, as browsers do: in a
 // session of its own with no controlling terminal, with only its three standard streams open
 // (standard error on /dev/null), every signal at its default and none blocked, and a small
-// fixed environment (HOME, USER and LOGNAME of the caller's effective user, and
-// PATH=/usr/bin:/bin). Absent, with the error, when it could not be run; it is then already
+// environment: HOME and XDG_STATE_HOME from `places`, USER and LOGNAME of the caller's effective
+// user, and PATH=/usr/bin:/bin. Absent, with the error, when it could not be run; it is then already
 // gone. The caller closes both ends and ends the session (kill(-pid)) and reaps the child. The
 // caller must start no threads, since the pipes are made close-on-exec in two steps.
-StartedChild startDetached(const std::string& program, const std::vector<std::string>& arguments);
+StartedChild startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                           const ChildPlaces& places);
 
 }  // namespace tessark::registration

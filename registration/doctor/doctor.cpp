@@ -6,6 +6,7 @@
 
 #include "common/file_paths.h"
 #include "host/host_log_location.h"
+#include "posix/accounts.h"
 #include "registration/doctor/host_checks.h"
 #include "registration/doctor/host_probe.h"
 #include "registration/registry/host_manifest.h"
@@ -25,9 +26,9 @@ struct FoundManifest {
 // The user to name in a command that checks a manifest as its owner would: the owner of the
 // folder it is in, when that is someone with an account other than root.
 std::string userToCheckAs(const ManifestFile& file) {
-  std::optional<std::string> name;
-  if (file.folderOwner && *file.folderOwner != 0) name = accountName(*file.folderOwner);
-  return name ? shellWord(*name) : std::string("<user>");
+  std::optional<Account> account;
+  if (file.folderOwner && *file.folderOwner != 0) account = accountOf(*file.folderOwner);
+  return account && !account->name.empty() ? shellWord(account->name) : std::string("<user>");
 }
 
 std::string checkAsUser(const DoctorRequest& request, Browser browser, const ManifestFile& file) {
@@ -76,8 +77,24 @@ bool anyNotOk(const std::vector<Finding>& findings) {
                      [](const Finding& finding) { return finding.verdict != Verdict::Ok; });
 }
 
-// `hostLog`: where this user's host writes its log, for the fix of a host that did not answer.
-BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& request, const std::string& hostLog) {
+// Where this user's host writes its log, and the places a probed host is given so that it writes
+// there too.
+struct HostLogging {
+  host::HostLogLocation location;
+  ChildPlaces probePlaces;
+};
+
+// As the user, the places come from the doctor's own environment, as they do for the host the
+// browser starts and for one run by hand. As root, from root's passwd entry alone: a probed host
+// runs as root and must not be sent to write in a folder the caller's environment names, which
+// under sudo may be the invoking user's home.
+HostLogging hostLogging(bool runningAsRoot) {
+  const host::HostLogPlaces places =
+      runningAsRoot ? host::hostLogPlacesOfAccount() : host::hostLogPlacesOfThisProcess();
+  return {host::hostLogLocation(places), {places.home, places.stateHome}};
+}
+
+BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& request, const HostLogging& hostLog) {
   BrowserReport report{browser.browser, {}, {}, false, {}, false};
   const std::string command = request.registerCommand ? request.registerCommand(browser.browser) : std::string();
   const BrowserFamily family = familyOf(browser.browser);
@@ -104,9 +121,9 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
     const bool startable = report.findings.back().verdict == Verdict::Ok;
     if (const std::optional<std::string> probed =
             startable ? programToProbe(program, browser.browser, *found, request, report.findings) : std::nullopt) {
-      const ProbeResult probe =
-          probeHost(*probed, probeArguments(family, found->path, *manifest), kProbeRequest, request.probeTimeout);
-      report.findings.push_back(probeFinding(probe, request.probeTimeout, hostLog));
+      const ProbeResult probe = probeHost(*probed, probeArguments(family, found->path, *manifest), kProbeRequest,
+                                          request.probeTimeout, hostLog.probePlaces);
+      report.findings.push_back(probeFinding(probe, request.probeTimeout, hostLog.location.path));
     }
   }
   report.ready = !anyNotOk(report.findings);
@@ -145,15 +162,15 @@ DoctorReport runDoctor(const DoctorRequest& request) {
   DoctorReport report;
   report.lookedForInstalledBrowsers = request.browserSearch.has_value();
   // Looked up once: every probe's fix and the closing section name the same file.
-  const host::HostLogLocation hostLog = host::hostLogLocation();
+  const HostLogging hostLog = hostLogging(request.runningAsRoot);
   for (const BrowserToCheck& browser : request.browsers) {
-    report.browsers.push_back(checkBrowser(browser, request, hostLog.path));
+    report.browsers.push_back(checkBrowser(browser, request, hostLog));
     std::optional<std::string> sandboxedAt = addSandboxFindings(report.browsers.back(), request);
     noteInstallation(report.browsers.back(), browser, request, std::move(sandboxedAt));
   }
   report.schemeHandler = findSchemeHandler(kCaptureUrlScheme);
   report.schemeFinding = schemeFinding(report.schemeHandler);
-  report.hostLogFinding = hostLogFinding(hostLog);
+  report.hostLogFinding = hostLogFinding(hostLog.location);
   return report;
 }
 

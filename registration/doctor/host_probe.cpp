@@ -52,7 +52,7 @@ void finish(pid_t pid) {
 }  // namespace
 
 ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments, std::string_view request,
-                      std::chrono::milliseconds timeout) {
+                      std::chrono::milliseconds timeout, const ChildPlaces& places) {
   // A host that exits without reading makes our write fail with EPIPE instead of killing us.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -60,7 +60,7 @@ ProbeResult probeHost(const std::string& program, const std::vector<std::string>
   ::sigaction(SIGPIPE, &ignore, &previous);
 
   const auto deadline = Clock::now() + timeout;
-  const StartedChild started = startDetached(program, arguments);
+  const StartedChild started = startDetached(program, arguments, places);
   const std::optional<DetachedChild>& child = started.child;
   ProbeResult result;
   if (!child) {

@@ -11,6 +11,7 @@
 
 #include "common/json_value.h"
 #include "common/native_messaging_frame.h"
+#include "registration/doctor/detached_child.h"
 
 namespace tessark::registration {
 
@@ -35,11 +36,12 @@ struct ProbeResult {
 // `request` as one frame, closes its input and reads one frame back, giving up at `timeout`.
 // The program starts detached from whoever runs the probe: in a session of its own with no
 // controlling terminal (so it can neither read nor type into ours), with only its three standard
-// streams open, every signal at its default and none blocked, and a small fixed environment
-// (HOME, USER and LOGNAME of the user running the probe, and PATH=/usr/bin:/bin). Its session is
+// streams open, every signal at its default and none blocked, and a small environment (HOME and
+// XDG_STATE_HOME from `places`, USER and LOGNAME of the user running the probe, and
+// PATH=/usr/bin:/bin). Its session is
 // killed once the reply is in (after a moment's grace for the program to exit) or the time is up,
 // so nothing it started outlives the probe unless it left the session on purpose.
 ProbeResult probeHost(const std::string& program, const std::vector<std::string>& arguments, std::string_view request,
-                      std::chrono::milliseconds timeout);
+                      std::chrono::milliseconds timeout, const ChildPlaces& places);
 
 }  // namespace tessark::registration

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "posix/accounts.h"
 #include "registration/root_policy/program_ownership.h"
 
 namespace tessark::registration {
@@ -20,12 +21,13 @@ std::optional<ManifestFile> refusalOf(const std::string& path, const FileFacts& 
                                       const std::optional<Owner>& foreign) {
   if (before.isSymbolicLink()) {
     return refused(path + " is a symbolic link in a folder " +
-                   (foreign ? "of " + ownerName(foreign->uid) : std::string("that others can write to")) +
+                   (foreign ? "of " + describedAccount(foreign->uid) : std::string("that others can write to")) +
                    "; running as root, the doctor does not follow it");
   }
   if (!before.isRegularFile()) return withStatus(ManifestFileStatus::NotAFile, path + " is not a regular file");
   if (foreign && before.owner != foreign->uid) {
-    return refused(path + " is owned by " + ownerName(before.owner) + ", not by " + ownerName(foreign->uid) +
+    return refused(path + " is owned by " + describedAccount(before.owner) + ", not by " +
+                   describedAccount(foreign->uid) +
                    " whose folder it is in; running as root, the doctor does not read it");
   }
   return std::nullopt;

@@ -1,25 +1,13 @@
 #include "registration/root_policy/program_ownership.h"
 
 #include <cstring>
-#include <pwd.h>
 #include <string_view>
 
 #include "common/error.h"
+#include "posix/accounts.h"
 #include "registration/registry/host_manifest.h"
 
 namespace tessark::registration {
-
-std::optional<std::string> accountName(uid_t uid) {
-  const passwd* entry = ::getpwuid(uid);
-  if (entry == nullptr || entry->pw_name == nullptr) return std::nullopt;
-  return std::string(entry->pw_name);
-}
-
-std::string ownerName(uid_t uid) {
-  const std::string number = "uid " + std::to_string(uid);
-  const std::optional<std::string> name = accountName(uid);
-  return name ? *name + " (" + number + ")" : number;
-}
 
 namespace {
 
@@ -31,7 +19,7 @@ std::optional<Error> changeableByOthers(const std::string& path, const FileFacts
   if (directory ? !facts.isDirectory() : !facts.isRegularFile()) {
     return Error{path + (directory ? " is not a directory" : " is not a regular file")};
   }
-  if (facts.owner != 0) return Error{path + " is owned by " + ownerName(facts.owner) + ", not by root"};
+  if (facts.owner != 0) return Error{path + " is owned by " + describedAccount(facts.owner) + ", not by root"};
   // In a sticky folder of root's (/tmp), others may add entries but neither rename nor remove
   // root's, and every entry on the path below it is checked to be root's in turn.
   const bool stickyFolder = directory && facts.isSticky();

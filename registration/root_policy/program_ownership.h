@@ -31,10 +31,4 @@ RootOnlyProgram rootOnlyFile(const std::string& path, const FileFactsSource& fil
 // means no link that someone else controls can be changed between check and start.
 RootOnlyProgram rootOnlyProgram(const std::string& program, const FileFactsSource& files = systemFileFacts());
 
-// A user for people: "name (uid N)", or "uid N" when the system has no name for it.
-std::string ownerName(uid_t uid);
-
-// The user's login name, or none when the system has no account for `uid`.
-std::optional<std::string> accountName(uid_t uid);
-
 }  // namespace tessark::registration

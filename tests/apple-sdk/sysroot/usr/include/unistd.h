@@ -98,8 +98,4 @@ int unlinkat(int, const char*, int);
 int usleep(useconds_t);
 ssize_t write(int, const void*, size_t);
 int getentropy(void*, size_t);
-// Darwin counts groups in int and lists them as int, unlike glibc.
-int setgroups(int, const gid_t*);
-int getgrouplist(const char*, int, int*, int*);
-int initgroups(const char*, int);
 __TESSARK_END_DECLS

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "common/error.h"
 #include "platform/temporary_directory.h"
 
 namespace tessark {
@@ -27,12 +28,12 @@ struct GroupContainer {
 };
 
 // Absent when a file can be created in the folder and removed again; else what went wrong.
-std::optional<std::string> cannotWriteIn(const std::string& directory) {
+std::optional<Error> cannotWriteIn(const std::string& directory) {
   std::string probe = directory + "/.tessark-probe-XXXXXX";
   const int descriptor = ::mkstemp(probe.data());
-  if (descriptor < 0) return std::string(std::strerror(errno));
+  if (descriptor < 0) return Error{std::strerror(errno)};
   ::close(descriptor);
-  if (::unlink(probe.c_str()) != 0) return std::string(std::strerror(errno));
+  if (::unlink(probe.c_str()) != 0) return Error{std::strerror(errno)};
   return std::nullopt;
 }
 
@@ -68,7 +69,7 @@ GroupContainer lookUpGroupContainer() {
     std::string directory(path);
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     if (auto problem = cannotWriteIn(directory)) {
-      return {std::nullopt, "the container of app group " + name + " can't be written (" + *problem +
+      return {std::nullopt, "the container of app group " + name + " can't be written (" + problem->text +
                                 "): is the extension signed with that group's entitlement and its Team ID?"};
     }
     return {directory, {}};

@@ -9,18 +9,6 @@ namespace tessark::registration {
 
 namespace {
 
-std::vector<std::string> pathComponents(const std::string& path) {
-  std::vector<std::string> components;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) components.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return components;
-}
-
 // Only root can be led by someone else's link into a place they could not reach themselves.
 std::optional<Owner> foreignOwner(const Folder& folder, bool asRoot) {
   if (!asRoot) return std::nullopt;
@@ -73,6 +61,18 @@ WalkedFolder openStep(const WalkedFolder& parent, const std::string& name, bool 
 
 std::string systemError(std::string_view what, const std::string& path, int error) {
   return std::string(what) + " " + path + ": " + std::strerror(error);
+}
+
+std::vector<std::string> pathComponents(const std::string& path) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) components.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
 }
 
 FolderAndName splitPath(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 #include "registration/root_policy/file_facts.h"
 
@@ -48,6 +49,10 @@ struct FolderAndName {
   std::string name;
 };
 FolderAndName splitPath(const std::string& path);
+
+// The names `path` passes through, in order, empty ones (from "//" or a final "/") left out:
+// "/a//b/" is "a", "b".
+std::vector<std::string> pathComponents(const std::string& path);
 
 std::string systemError(std::string_view what, const std::string& path, int error);
 

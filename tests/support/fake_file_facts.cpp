@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "registration/root_policy/confined_walk.h"
+
 namespace tessark::test {
 
 using registration::FactsOrError;
@@ -22,24 +24,12 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-std::vector<std::string> components(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 // The node `path` names, every link on the way followed and the last one when `followLast`, as
 // the kernel looks a path up: ENOENT, ENOTDIR or ELOOP when it cannot.
 ResolvedPath lookUp(const Tree& tree, const std::string& path, bool followLast, int depth = 0) {
   if (depth > 40) return {{}, ELOOP};
   std::string current = "/";
-  const std::vector<std::string> parts = components(path);
+  const std::vector<std::string> parts = registration::pathComponents(path);
   for (std::size_t index = 0; index < parts.size(); ++index) {
     const auto here = tree.nodes.find(current);
     if (here == tree.nodes.end()) return {{}, ENOENT};

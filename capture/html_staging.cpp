@@ -11,8 +11,9 @@
 #include <utility>
 #include <variant>
 
-#include "posix/file_descriptor.h"
 #include "common/file_paths.h"
+#include "posix/directories.h"
+#include "posix/file_descriptor.h"
 #include "platform/random_uuid.h"
 #include "platform/unnamed_file.h"
 
@@ -27,16 +28,6 @@ struct StagingError {
 // "<what>: <the platform's wording for err>".
 StagingError errnoError(const std::string& what, int err) {
   return {what + ": " + std::system_category().message(err)};
-}
-
-// The directory and every missing parent, private to the user. Failures are not examined here:
-// whatever stands at the path afterwards is judged when it is opened.
-void createDirectoryChain(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) == 0 || errno != ENOENT) return;
-  for (auto slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    ::mkdir(path.substr(0, slash).c_str(), 0700);
-  }
-  ::mkdir(path.c_str(), 0700);
 }
 
 // The staging directory may sit in a directory every local user can write (/tmp, as the last
@@ -168,7 +159,7 @@ std::variant<std::string, StagingError> stage(std::string_view html, const Stagi
     return StagingError{"the staging base directory \"" + location.baseDirectory + "\" is not an absolute path"};
   }
   const std::string directoryPath = joinPath(location.baseDirectory, location.directoryName);
-  createDirectoryChain(directoryPath);
+  createPrivateDirectories(directoryPath);
   auto directory = openStagingDirectory(directoryPath);
   if (auto* failed = std::get_if<StagingError>(&directory)) return std::move(*failed);
 

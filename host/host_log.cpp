@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "posix/directories.h"
 #include "posix/file_descriptor.h"
 
 namespace tessark::host {
@@ -46,15 +47,6 @@ bool appendIfOurs(int fd, std::chrono::system_clock::time_point when, std::strin
   return written == static_cast<ssize_t>(entry.size());
 }
 
-// Creates each missing folder on the way to `folder`, private to the user as the XDG base
-// directory rules ask of the state home. Whatever fails shows when the folder is opened.
-void makeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    ::mkdir(folder.substr(0, slash).c_str(), 0700);
-    if (slash == std::string::npos) return;
-  }
-}
-
 UniqueFd openFolder(const std::string& folder) {
   return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
@@ -81,7 +73,7 @@ bool appendPrivateLogEntry(const std::string& path, std::chrono::system_clock::t
   const std::string folder = path.substr(0, slash);
   UniqueFd folderFd = openFolder(folder);
   if (!folderFd.valid() && errno == ENOENT) {
-    makeFolders(folder);
+    createPrivateDirectories(folder);
     folderFd = openFolder(folder);
   }
   if (!isOurPrivateFolder(folderFd.get())) return false;

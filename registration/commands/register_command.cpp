@@ -11,7 +11,6 @@
 #include "registration/commands/manifest_places.h"
 #include "registration/registry/host_manifest.h"
 #include "registration/registry/host_program_rule.h"
-#include "registration/registry/identifiers.h"
 #include "registration/registry/manifest_files.h"
 
 namespace tessark::registration {

@@ -9,16 +9,11 @@
 
 #include "posix/accounts.h"
 #include "posix/descriptors.h"
+#include "registration/root_policy/confined_walk.h"
 
 namespace tessark::registration {
 
 namespace {
-
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 void closeAll(std::initializer_list<int> fds) {
   for (int fd : fds) {
@@ -102,7 +97,7 @@ StartedChild startDetached(const std::string& program, const std::vector<std::st
   std::vector<char*> argvPointers;
   for (std::string& argument : argv) argvPointers.push_back(argument.data());
   argvPointers.push_back(nullptr);
-  const std::string directory = directoryOf(program);
+  const std::string directory = splitPath(program).folder;
   std::vector<std::string> environment = childEnvironment(places);
   std::vector<char*> environmentPointers;
   for (std::string& variable : environment) environmentPointers.push_back(variable.data());

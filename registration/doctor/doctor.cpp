@@ -9,6 +9,7 @@
 #include "posix/accounts.h"
 #include "registration/doctor/host_checks.h"
 #include "registration/doctor/host_probe.h"
+#include "registration/doctor/scheme_handler.h"
 #include "registration/registry/host_manifest.h"
 #include "registration/registry/manifest_files.h"
 #include "registration/root_policy/program_ownership.h"
@@ -168,8 +169,7 @@ DoctorReport runDoctor(const DoctorRequest& request) {
     std::optional<std::string> sandboxedAt = addSandboxFindings(report.browsers.back(), request);
     noteInstallation(report.browsers.back(), browser, request, std::move(sandboxedAt));
   }
-  report.schemeHandler = findSchemeHandler(kCaptureUrlScheme);
-  report.schemeFinding = schemeFinding(report.schemeHandler);
+  report.schemeFinding = schemeFinding(findSchemeHandler(kCaptureUrlScheme));
   report.hostLogFinding = hostLogFinding(hostLog.location);
   return report;
 }

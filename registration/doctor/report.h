@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "registration/doctor/finding.h"
-#include "registration/doctor/scheme_handler.h"
 #include "registration/registry/browsers.h"
 
 namespace tessark::registration {
@@ -25,7 +24,6 @@ struct BrowserReport {
 struct DoctorReport {
   std::vector<BrowserReport> browsers;
   bool lookedForInstalledBrowsers = false;
-  SchemeHandler schemeHandler;
   Finding schemeFinding;
   Finding hostLogFinding;  // where this user's host writes its log, and why there
 

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "posix/accounts.h"
-#include "registration/root_policy/program_ownership.h"
 
 namespace tessark::registration {
 

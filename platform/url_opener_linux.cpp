@@ -21,8 +21,9 @@
 
 #include "common/file_paths.h"
 #include "platform/executable_path.h"
-#include "posix/file_descriptor.h"
+#include "platform/linux/opener_threads_linux.h"
 #include "platform/linux/url_launch_protocol_linux.h"
+#include "posix/file_descriptor.h"
 
 extern char** environ;
 
@@ -176,6 +177,7 @@ private:
   bool startWatching() { return startSmallDetachedThread(watch, this); }
 
   static void* watch(void* raw) {
+    ::pthread_setname_np(::pthread_self(), kLauncherReaperThreadName);
     auto* self = static_cast<UnreapedLaunchers*>(raw);
     for (;;) {
       std::this_thread::sleep_for(kWatchInterval);
@@ -266,6 +268,7 @@ void confirmTaken(int channel) {
 
 // Runs on the carrier thread, which owns the job.
 void* carryOpen(void* raw) {
+  ::pthread_setname_np(::pthread_self(), kOpenCarrierThreadName);
   const std::unique_ptr<OpenJob> job(static_cast<OpenJob*>(raw));
   const int channel = job->launcher.channel.get();
   const bool taken = job->completion.report(exchange(*job), [channel] { confirmTaken(channel); });

@@ -21,6 +21,7 @@
 #include "extension/safari_web_extension_handler.h"
 #include "platform/linux/unified_log_syslog.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace tessark::extension {
 namespace {
@@ -375,7 +376,8 @@ TEST(SyslogUnifiedLogSink, NeverBlocksOrComplainsWhenTheDaemonIsAbsentOrStuck) {
   const auto elapsed = std::chrono::steady_clock::now() - started;
 
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  // A write that blocked would block for good; the bound only has to tell that from a busy machine.
+  EXPECT_LT(elapsed, test::kGenerousWait);
 }
 
 }  // namespace

@@ -18,10 +18,12 @@
 #include "capture/capture_url.h"
 #include "capture/viewports_snapshot.h"
 #include "common/native_messaging_frame.h"
+#include "platform/linux/opener_threads_linux.h"
 #include "tests/support/frames.h"
 #include "tests/support/process.h"
 #include "tests/support/silent_bus.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 extern char** environ;
 
@@ -147,19 +149,18 @@ public:
             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
   }
 
-  // The URLs received so far; the recorder runs on its own, so it is given a while to arrive.
+  // The URLs received so far, once `count` have come or the wait gave up: the recorder runs on its
+  // own, after the port has answered.
   std::vector<std::string> waitForUrls(std::size_t count) const {
     std::vector<std::string> urls;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
+    test::waitUntil([&] {
       urls.clear();
       const std::string text = test::readFile(received());
       for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         urls.push_back(text.substr(start, end - start));
       }
-      if (urls.size() >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+      return urls.size() >= count;
+    });
     return urls;
   }
 
@@ -258,7 +259,7 @@ public:
   }
 
   // Sends one request and returns the reply's body; empty when none came within `timeout`.
-  std::string ask(const std::string& request, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+  std::string ask(const std::string& request, std::chrono::seconds timeout = test::kGenerousWait) {
     const std::string bytes = test::frame(request);
     if (::write(input_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return {};
     std::string reply;
@@ -282,6 +283,16 @@ public:
     return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
   }
   std::size_t threads() const { return count("task"); }
+  // The port's threads that bear `name`; one that has not named itself yet bears the program's.
+  std::size_t threadsNamed(const std::string& name) const {
+    std::size_t named = 0;
+    std::error_code ignored;
+    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ignored)) {
+      if (test::readFile(task.path() / "comm") == name + "\n") ++named;
+    }
+    return named;
+  }
   std::size_t descriptors() const { return count("fd"); }
   std::string children() const {
     return test::readFile("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
@@ -316,39 +327,40 @@ protected:
 // Each capture's launch hangs on a bus that never answers, and each reply comes at the end of
 // the wait. What the port used for a capture must be gone by then (or very soon after), or a
 // long-lived port would pile up threads and descriptors, one set per stuck capture: only the one
-// thread that watches the stuck launchers remains while they run. They go on as children of the
+// thread that reaps the stuck launchers remains while they run. They go on as children of the
 // port, reaped as they end.
 TEST_F(PortOnASilentBus, StuckLaunchesLeaveNoThreadsDescriptorsOrChildrenBehind) {
   const std::size_t threads = port.threads();
   const std::size_t descriptors = port.descriptors();
-  // The reply can go out a moment before the thread that carried the open has closed its socket
-  // and ended, so give the port that moment; on a machine busy with other tests (a hundred hosts
-  // at once, say) it can take a few seconds. Only the bound is long: a settled port ends the wait.
-  const auto settle = [&] {
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while ((port.threads() > threads + 1 || port.descriptors() != descriptors) &&
-           std::chrono::steady_clock::now() < settled) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  };
+  // The reply can go out a moment before the thread that carried the open has handed its launcher
+  // to the reaper, closed its socket and ended; on a machine busy with other tests that moment can
+  // last seconds. So the test waits for that thread's end, which it tells by name: counts of
+  // threads and descriptors alone, read one after the other, can catch the carrier and the reaper
+  // it has just started side by side, or the carrier alive with its socket already closed.
+  const auto carrierEnded = [&] { return port.threadsNamed(kOpenCarrierThreadName) == 0; };
 
   for (int capture = 0; capture < 3; ++capture) {
     SCOPED_TRACE("capture " + std::to_string(capture));
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_EQ(port.ask(R"({"action":"capture","url":"https://stuck.example","html":"<p>"})"), R"({"ok":true})");
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(7)) << "the launch was not stuck";
-    settle();
-    EXPECT_LE(port.threads(), threads + 1) << "more than the one watching thread";
+    ASSERT_TRUE(test::waitUntil(carrierEnded)) << "the thread that carried the open outlived it";
+    EXPECT_LE(port.threads(), threads + 1) << "more than the one reaping thread";
+    EXPECT_LE(port.threadsNamed(kLauncherReaperThreadName), 1u);
     EXPECT_EQ(port.descriptors(), descriptors);
   }
-  EXPECT_EQ(bus.connectionsSoFar(), 3) << "one launcher per capture, each stuck on the bus";
-  // The launches carry on without the port: once the bus gives out, all three arrive.
+  EXPECT_TRUE(test::waitUntil([&] { return bus.connectionsSoFar() == 3; }))
+      << bus.connectionsSoFar() << " launchers on the bus, not one per capture";
+  // The launches carry on without the port: once the bus gives out, all three arrive, and the
+  // reaper collects their launchers and ends.
   bus.hangUp();
   EXPECT_EQ(recorder.waitForUrls(3).size(), 3u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // for the launchers to exit
+  EXPECT_TRUE(test::waitUntil([&] { return port.children().empty() && port.threads() == threads; }))
+      << "children: " << port.children() << ", threads: " << port.threads();
   ASSERT_EQ(port.ask(R"({"action":"capture","url":"https://after.example"})"), R"({"ok":true})");
   EXPECT_EQ(recorder.waitForUrls(4).size(), 4u);
-  settle();  // the last carrier reaps its own launcher before it ends
+  // The last carrier reaps its own launcher before it ends.
+  ASSERT_TRUE(test::waitUntil(carrierEnded)) << "the thread that carried the open outlived it";
   EXPECT_EQ(port.children(), "") << "launchers left unreaped";
   EXPECT_EQ(port.threads(), threads);
   EXPECT_EQ(port.descriptors(), descriptors);
@@ -364,10 +376,7 @@ TEST_F(PortOnASilentBus, AStuckLaunchIsReapedAsItEndsWithoutAnotherCapture) {
   bus.hangUp();
   ASSERT_EQ(recorder.waitForUrls(1).size(), 1u);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((port.children() != "" || port.threads() != threads) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  test::waitUntil([&] { return port.children().empty() && port.threads() == threads; });
   EXPECT_EQ(port.children(), "") << "a launcher left unreaped";
   EXPECT_EQ(port.threads(), threads);
 }

@@ -28,11 +28,30 @@
 #include "tests/support/silent_bus.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/url_handler.h"
+#include "tests/support/wait.h"
 
 namespace tessark::host {
 namespace {
 
 using test::frame;
+
+// Whether a tessark-url-launcher still runs with every variable of `environment` that has a value,
+// as the launcher of a capture sent with that environment does. One that has ended but is not
+// reaped yet shows an empty environment, so it no longer counts.
+bool launcherRunsWith(const std::map<std::string, std::optional<std::string>>& environment) {
+  std::error_code ignored;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string commandLine = test::readFile(process.path() / "cmdline");
+    if (std::filesystem::path(commandLine.c_str()).filename() != launch::kLauncherProgramName) continue;
+    const std::string variables = std::string(1, '\0') + test::readFile(process.path() / "environ");
+    const bool hasAll = std::all_of(environment.begin(), environment.end(), [&](const auto& variable) {
+      return !variable.second ||
+             variables.find('\0' + variable.first + "=" + *variable.second + '\0') != std::string::npos;
+    });
+    if (hasAll) return true;
+  }
+  return false;
+}
 
 class HostCapture : public ::testing::Test {
 protected:
@@ -49,7 +68,7 @@ protected:
     options.environment = std::move(environment);
     options.environment["TMPDIR"] = tmp_.path();
     options.arguments = std::move(arguments);
-    options.timeout = std::chrono::seconds(30);
+    options.timeout = test::kGenerousWait;
     return test::runProcess(host, options);
   }
 
@@ -94,7 +113,7 @@ TEST_F(HostCapture, HandsTheUrlAndTheStagedDomToTheHandler) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
 
-  const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
+  const auto urls = handler.waitForUrls(1, test::kGenerousWait);
   ASSERT_EQ(urls.size(), 1u);
   const std::regex shape("tessark://capture\\?url=" + page("https://example.com") +
                          "/path\\?q%3D1%26r%3D2%23frag&title=A%20%26%20B"
@@ -114,7 +133,7 @@ TEST_F(HostCapture, GoesOnWithoutTheDomWhenStagingIsBlocked) {
   ASSERT_EQ(::symlink("/", tmp_.file("tessark-chrome").c_str()), 0);  // planted by someone else
   const auto result = send(R"({"action":"capture","url":")" + page("https://e.com") + R"(","html":"<p>"})", handler);
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
-  const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
+  const auto urls = handler.waitForUrls(1, test::kGenerousWait);
   ASSERT_EQ(urls, std::vector<std::string>{"tessark://capture?url=" + page("https://e.com")});
   expectLog({"couldn't stage the serialized DOM; falling back to a cold load of the URL",
              "handing off tessark://capture?url=" + page("https://e.com")});
@@ -138,7 +157,7 @@ TEST_F(HostCapture, StagesInThePrivateRuntimeDirectoryWithoutTmpdir) {
   const auto result = test::runProcess(TESSARK_HOST_PATH, options);
 
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
-  const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
+  const auto urls = handler.waitForUrls(1, test::kGenerousWait);
   ASSERT_EQ(urls.size(), 1u);
   std::smatch match;
   ASSERT_TRUE(std::regex_search(
@@ -183,12 +202,13 @@ TEST_F(HostCapture, LeavesNoPartialFileWhenKilledWhileStaging) {
 }
 
 TEST_F(HostCapture, TheApplicationOutlivesTheHost) {
-  test::RecorderHandler slowHandler(2);
+  test::RecorderHandler slowHandler(test::RecorderHandler::Start::WhenReleased);
   const auto result = send(R"({"action":"capture","url":"https://slow.example"})", slowHandler);
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   EXPECT_TRUE(slowHandler.waitForUrls(0, std::chrono::milliseconds(0)).empty())
       << "the host waited for the application";
-  EXPECT_EQ(slowHandler.waitForUrls(1, std::chrono::seconds(15)),
+  slowHandler.release();
+  EXPECT_EQ(slowHandler.waitForUrls(1, test::kGenerousWait),
             std::vector<std::string>{"tessark://capture?url=https://slow.example"});
 }
 
@@ -206,8 +226,9 @@ TEST_F(HostCapture, TheLaunchOutlivesTheHostWhileTheSessionBusHangs) {
   EXPECT_GE(result.elapsed, std::chrono::seconds(7)) << "the launch should have been stuck on the bus";
   EXPECT_GE(bus.connectionsSoFar(), 1);
   EXPECT_TRUE(handler.waitForUrls(1, std::chrono::milliseconds(0)).empty());
+  EXPECT_TRUE(launcherRunsWith(environment)) << "the launch should still be carried by the launcher";
   bus.hangUp();
-  EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(15)),
+  EXPECT_EQ(handler.waitForUrls(1, test::kGenerousWait),
             std::vector<std::string>{"tessark://capture?url=" + page("https://hung.example")});
   // A launch still pending at the deadline is no failure.
   expectLog({"handing off tessark://capture?url=" + page("https://hung.example")});
@@ -223,7 +244,7 @@ TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanTheWaitStillGetsTheUrl) {
 
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   EXPECT_GE(result.elapsed, std::chrono::seconds(7)) << "the application should not have been up yet";
-  EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(15)),
+  EXPECT_EQ(handler.waitForUrls(1, test::kGenerousWait),
             std::vector<std::string>{"tessark://capture?url=" + page("https://slow-bus.example")});
   expectLog({"handing off tessark://capture?url=" + page("https://slow-bus.example")});
 }
@@ -238,9 +259,11 @@ TEST_F(HostCapture, ADBusActivatedApplicationSlowerThanGDBusDefaultTimeoutStillG
       send(R"({"action":"capture","url":")" + page("https://very-slow-bus.example") + R"("})", handler.environment());
 
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
-  EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(45)),
+  EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(30) + test::kGenerousWait),
             std::vector<std::string>{"tessark://capture?url=" + page("https://very-slow-bus.example")});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // for a late failure, had there been one
+  // A failure the launcher met after the host had gone would be logged by the launcher itself.
+  EXPECT_TRUE(test::waitUntil([&] { return !launcherRunsWith(handler.environment()); }))
+      << "the launcher did not end once the application had the URL";
   expectLog({"handing off tessark://capture?url=" + page("https://very-slow-bus.example")});
 }
 
@@ -250,7 +273,7 @@ TEST_F(HostCapture, HandsOffUnderAStackLimitTooLargeForThreads) {
   const auto result = send(R"({"action":"capture","url":")" + page("https://stack.example") + R"("})",
                            handler.environment(), "/usr/bin/prlimit", {"--stack=10000000000000", TESSARK_HOST_PATH});
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
-  EXPECT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)),
+  EXPECT_EQ(handler.waitForUrls(1, test::kGenerousWait),
             std::vector<std::string>{"tessark://capture?url=" + page("https://stack.example")});
   expectLog({"handing off tessark://capture?url=" + page("https://stack.example")});
 }
@@ -482,7 +505,7 @@ TEST_F(FailedHandOff, ALauncherOthersCouldChangeIsNotRun) {
 
     const auto working = send(captureWithPage(), handler.environment(), host);
     ASSERT_EQ(working.output, frame(R"({"ok":true})")) << "the copied layout works as it stands";
-    ASSERT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)).size(), 1u);
+    ASSERT_EQ(handler.waitForUrls(1, test::kGenerousWait).size(), 1u);
     std::filesystem::remove_all(tmp_.file("tessark-chrome"));
 
     c.change(launcher);

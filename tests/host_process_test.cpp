@@ -12,6 +12,7 @@
 #include "tests/support/host_log_watch.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace tessark::host {
 namespace {
@@ -41,7 +42,7 @@ protected:
     options.input = input;
     options.arguments = std::move(arguments);
     options.environment = std::move(environment);
-    options.timeout = std::chrono::seconds(20);
+    options.timeout = test::kGenerousWait;
     return test::runProcess(TESSARK_HOST_PATH, options);
   }
 

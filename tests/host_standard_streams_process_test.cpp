@@ -10,6 +10,7 @@
 #include "tests/support/frames.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 #include "tests/support/url_handler.h"
 
 namespace tessark {
@@ -31,7 +32,7 @@ protected:
     test::ProcessOptions options;
     options.environment = handler.environment();
     options.environment["TMPDIR"] = tmp_.path();
-    options.timeout = std::chrono::seconds(30);
+    options.timeout = test::kGenerousWait;
     return options;
   }
 
@@ -60,7 +61,7 @@ TEST_P(StandardStreams, TheLaunchedApplicationGetsAllThreeStreamsWhenStandardErr
 
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.output, test::frame(R"({"ok":true})"));
-  ASSERT_EQ(handler.waitForUrls(1, std::chrono::seconds(10)).size(), 1u);
+  ASSERT_EQ(handler.waitForUrls(1, test::kGenerousWait).size(), 1u);
   const std::vector<std::string> streams = handler.standardStreams();
   ASSERT_EQ(streams.size(), 3u);
   EXPECT_NE(streams[0], "closed");

@@ -20,6 +20,7 @@
 #include "tests/support/host_log_watch.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 #include "tests/support/url_handler.h"
 
 namespace tessark::host {
@@ -177,7 +178,7 @@ TEST_F(HostStress, AHundredHostsAtOnceWhileTheSnapshotIsRewritten) {
   std::set<std::string> expectedContents;
   for (std::size_t i = 0; i < kHosts; i += 4) expectedContents.insert(htmls[i]);
   EXPECT_EQ(stagedContents, expectedContents);
-  EXPECT_EQ(handler_.waitForUrls(kHosts / 4, std::chrono::seconds(30)).size(), kHosts / 4);
+  EXPECT_EQ(handler_.waitForUrls(kHosts / 4, test::kGenerousWait).size(), kHosts / 4);
 }
 
 TEST_F(HostStress, EndsQuietlyWhenTheReaderHasGone) {

@@ -23,6 +23,7 @@
 #include "registration/registry/manifest_files.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 #include "tests/support/url_handler.h"
 
 namespace tessark::registration {
@@ -41,7 +42,7 @@ protected:
     options.environment = std::move(environment);
     options.environment.emplace("HOME", home_.path());
     options.environment.emplace("XDG_CONFIG_HOME", std::nullopt);
-    options.timeout = std::chrono::seconds(30);
+    options.timeout = test::kGenerousWait;
     return test::runProcess(program_, options);
   }
 

@@ -26,6 +26,7 @@
 #include "registration/text/printable_text.h"
 #include "registration/text/shell_words.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace tessark::registration {
 namespace {
@@ -459,20 +460,19 @@ TEST(PrintableText, WritesOutEveryControlCharacterAndKeepsTheRest) {
   }
 }
 
-// A process the probed host started and left behind, by the id it wrote down.
-bool processIsGone(const std::string& pidFile) {
-  const pid_t pid = static_cast<pid_t>(std::stol(test::readFile(pidFile)));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-    // Killed but not yet reaped by whoever inherited it.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t end = line.rfind(')');
-    if (end != std::string::npos && line.compare(end, 3, ") Z") == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+// Whether a process the probed host started and left behind, by the id it wrote down, has ended
+// (killed but not yet reaped by whoever inherited it counts as ended). On a busy machine the probe
+// can stop a host that never answers before it got to start anything: nothing to outlive it then.
+bool processHasEnded(const std::string& pidFile) {
+  const std::string written = test::readFile(pidFile);
+  if (written.find('\n') == std::string::npos) return true;
+  const pid_t pid = static_cast<pid_t>(std::stol(written));
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end = line.rfind(')');
+  return end != std::string::npos && line.compare(end, 3, ") Z") == 0;
 }
 
 TEST(HostProbe, EndsEverythingTheHostLeftBehind) {
@@ -480,10 +480,14 @@ TEST(HostProbe, EndsEverythingTheHostLeftBehind) {
     const char* name;
     const char* script;
     ProbeStatus status;
+    std::chrono::milliseconds wait;
   };
+  // The probe's wait: long for the host that answers, so a busy machine can't turn its answer into
+  // a timeout; short for the one that never will, since that case waits all of it.
   const Case cases[] = {
-      {"answered, then exited", "printf '\\013\\000\\000\\000{\"ok\":true}'", ProbeStatus::Answered},
-      {"never answers", "exec sleep 60", ProbeStatus::TimedOut},
+      {"answered, then exited", "printf '\\013\\000\\000\\000{\"ok\":true}'", ProbeStatus::Answered,
+       test::kGenerousWait},
+      {"never answers", "exec sleep 60", ProbeStatus::TimedOut, std::chrono::milliseconds(500)},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
@@ -491,9 +495,10 @@ TEST(HostProbe, EndsEverythingTheHostLeftBehind) {
     test::writeFile(host, "#!/bin/sh\nsleep 60 </dev/null >/dev/null 2>&1 &\necho $! > '" + dir.file("left-behind") +
                               "'\n" + c.script + "\n");
     ::chmod(host.c_str(), 0755);
-    const ProbeResult result = probeHost(host, {}, kProbeRequest, std::chrono::milliseconds(500), {});
+    const ProbeResult result = probeHost(host, {}, kProbeRequest, c.wait, {});
     EXPECT_EQ(result.status, c.status) << c.name;
-    EXPECT_TRUE(processIsGone(dir.file("left-behind"))) << c.name << ": the host's child outlived the probe";
+    EXPECT_TRUE(test::waitUntil([&] { return processHasEnded(dir.file("left-behind")); }))
+        << c.name << ": the host's child outlived the probe";
   }
 }
 
@@ -532,8 +537,7 @@ TEST(HostProbe, StartsTheHostDetachedFromItsCaller) {
   ::sigprocmask(SIG_BLOCK, &blocked, &previousMask);
   ::setenv("TESSARK_PROBE_LEAK", "leaked", 1);
 
-  const ProbeResult result =
-      probeHost(host, {}, kProbeRequest, std::chrono::seconds(10), {dir.path(), dir.file("state")});
+  const ProbeResult result = probeHost(host, {}, kProbeRequest, test::kGenerousWait, {dir.path(), dir.file("state")});
 
   ::unsetenv("TESSARK_PROBE_LEAK");
   ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);

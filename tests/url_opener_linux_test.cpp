@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace tessark {
 namespace {
@@ -32,14 +33,11 @@ int runInChild(const std::function<int()>& body) {
   if (child < 0) return -1;
   if (child == 0) ::_exit(body());
   int status = 0;
-  const auto giveUp = std::chrono::steady_clock::now() + 30s;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > giveUp) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -2;
-    }
-    std::this_thread::sleep_for(10ms);
+  // Longer than the open's own wait for its report, so a case ends with its own verdict.
+  if (!test::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, 2 * test::kGenerousWait)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -2;
   }
   if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
   return WEXITSTATUS(status);
@@ -89,10 +87,7 @@ public:
 
   // The handler runs detached from the opener, so its output may come a little after completion.
   std::string awaitRecording() const {
-    const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (!test::fileExists(recording()) && std::chrono::steady_clock::now() < giveUp) {
-      std::this_thread::sleep_for(10ms);
-    }
+    test::waitUntil([&] { return test::fileExists(recording()); });
     return readFile(recording());
   }
 
@@ -105,7 +100,7 @@ private:
 int openAndReport(const std::string& url, bool activates) {
   OpenWait wait;
   systemUrlOpener().open(url, OpenConfiguration{activates}, wait.completion());
-  const std::optional<OpenOutcome> outcome = wait.waitUntil(std::chrono::steady_clock::now() + 15s);
+  const std::optional<OpenOutcome> outcome = wait.waitUntil(std::chrono::steady_clock::now() + test::kGenerousWait);
   if (!outcome) return 20;
   if (!outcome->failure) return 0;
   return outcome->failure->empty() ? 11 : 10;

@@ -9,9 +9,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/wait.h"
+
 namespace tessark::test {
 
-RecorderHandler::RecorderHandler(int delaySeconds)
+RecorderHandler::RecorderHandler(Start start)
     : recordPath_(root_.file("received-urls")), streamsPath_(root_.file("standard-streams")) {
   for (const char* directory : {"data", "data/applications", "config", "system-data", "runtime"}) {
     ::mkdir(root_.file(directory).c_str(), 0700);
@@ -19,8 +21,11 @@ RecorderHandler::RecorderHandler(int delaySeconds)
   const std::string script = root_.file("recorder.sh");
   // The line is written with one printf so a reader never sees half a URL. What the handler's
   // standard streams are is written before it, so it is complete once the URL is there.
-  writeFile(script, "#!/bin/sh\nsleep " + std::to_string(delaySeconds) +
-                        "\nstreams=$(for fd in 0 1 2; do readlink /proc/$$/fd/$fd || echo closed; done)"
+  const std::string hold = start == Start::WhenReleased ? "while [ ! -e '" + releasePath() + "' ] && [ -d '" +
+                                                              root_.path() + "' ]; do sleep 0.05; done\n"
+                                                        : "";
+  writeFile(script, "#!/bin/sh\n" + hold +
+                        "streams=$(for fd in 0 1 2; do readlink /proc/$$/fd/$fd || echo closed; done)"
                         "\nprintf '%s\\n' \"$streams\" > '" +
                         streamsPath_ + "'\nprintf '%s\\n' \"$1\" >> '" + recordPath_ + "'\n");
   ::chmod(script.c_str(), 0755);
@@ -30,6 +35,8 @@ RecorderHandler::RecorderHandler(int delaySeconds)
   writeFile(root_.file("config/mimeapps.list"),
             "[Default Applications]\nx-scheme-handler/tessark=tessark-recorder.desktop\n");
 }
+
+void RecorderHandler::release() const { writeFile(releasePath(), ""); }
 
 std::map<std::string, std::optional<std::string>> RecorderHandler::environment() const {
   return {
@@ -95,11 +102,7 @@ DBusActivatableRecorder::DBusActivatableRecorder(int startUpSeconds, int busStar
     ::execl("/usr/bin/dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", "--nopidfile", nullptr);
     ::_exit(127);
   }
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fileExists(root_.file("bus")) && std::chrono::steady_clock::now() < giveUp) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!fileExists(root_.file("bus"))) throw std::runtime_error("dbus-daemon did not start");
+  if (!waitUntil([&] { return fileExists(root_.file("bus")); })) throw std::runtime_error("dbus-daemon did not start");
 }
 
 DBusActivatableRecorder::~DBusActivatableRecorder() {

@@ -16,8 +16,13 @@ namespace tessark::test {
 // with environment() see only this handler.
 class RecorderHandler {
 public:
-  // `delaySeconds` makes the handler wait before recording, like a slow-starting application.
-  explicit RecorderHandler(int delaySeconds = 0);
+  // Held, the handler waits before recording until release() is called (or the handler's
+  // folder goes away with this), like an application slow to come up: a test can then look at
+  // what happened before the application was up, whatever the machine's load.
+  enum class Start { AtOnce, WhenReleased };
+  explicit RecorderHandler(Start start = Start::AtOnce);
+
+  void release() const;
 
   std::map<std::string, std::optional<std::string>> environment() const;
 
@@ -29,6 +34,8 @@ public:
   std::vector<std::string> standardStreams() const;
 
 private:
+  std::string releasePath() const { return root_.file("release"); }
+
   TempDir root_;
   std::string recordPath_;
   std::string streamsPath_;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the tests that start processes (hosts, launchers, session buses, handlers) several times
-# in a row, twice as many at once as there are cores, beside busy loops on every core, and says how many
-# runs failed and which tests failed in them. A test that passes or fails with the machine's load
-# shows here long before it trips CI. Not part of the test command: it takes a while.
+# in a row, twice as many at once as there are cores, beside busy loops on every core, and says
+# how many runs failed and which tests failed in them. A test that passes or fails with the
+# machine's load shows here long before it trips CI. Not part of the test command: it takes a
+# while.
 #
 #   scripts/stress-tests.sh [--runs N] [--burners-per-core N] [--all]
 #     --runs N              how many runs in a row (default 3)

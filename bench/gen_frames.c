@@ -5,6 +5,13 @@
  *                       default)
  *   tiny-capture.frame  the same capture with a one-line page: what every capture costs
  *   viewports.frame     {"action":"getViewports"}
+ *   shape-*.frame       a getViewports request of the same size whose member "x", which no action
+ *                       reads, is one of the shapes that cost a reader the most memory per byte:
+ *                       numbers (many small numbers), strings (many short strings), keys (an
+ *                       object of many keys), nesting (arrays nested as deep as allowed, side by
+ *                       side) and long-string (one string); and numbers-at-limit and
+ *                       keys-at-limit, as many numbers or keys as the reader takes from a body of
+ *                       that size, padded with spaces: the costliest requests it reads
  *
  * The page is made of varied markup with quotes, tabs, newlines, backslashes and non-ASCII text,
  * so that its JSON form carries escapes throughout, as a real DOM does. Deterministic: the same
@@ -139,6 +146,41 @@ static char* buildCaptureBody(size_t size) {
   return body;
 }
 
+/* A getViewports request of exactly `size` bytes whose unread member "x" repeats `unit` (one
+ * printf argument: its counter) between `open` and `close`, separated by commas, at most
+ * `maxUnits` times, padded with spaces. A unit of "" makes "x" one string filled with 'a'. */
+static char* buildShapeBody(size_t size, const char* open, const char* unit, const char* close, size_t maxUnits) {
+  char* body = malloc(size);
+  char piece[4096];
+  if (body == NULL) return NULL;
+  size_t used = (size_t)sprintf(body, "{\"action\":\"getViewports\",\"x\":%s", open);
+  const size_t closeBytes = strlen(close) + 1;
+  const size_t end = size - closeBytes;
+  for (unsigned n = 0; unit[0] != '\0' && n < maxUnits; ++n) {
+    const int length = snprintf(piece, sizeof piece, unit, n);
+    const size_t separator = n > 0 ? 1 : 0;
+    if (used + separator + (size_t)length > end) break;
+    if (separator) body[used++] = ',';
+    memcpy(body + used, piece, (size_t)length);
+    used += (size_t)length;
+  }
+  memset(body + used, unit[0] != '\0' ? ' ' : 'a', end - used);
+  memcpy(body + end, close, closeBytes - 1);
+  body[size - 1] = '}';
+  return body;
+}
+
+/* Arrays nested 510 deep, so that with the request object and "x" the nesting is the deepest a
+ * reader takes (512). */
+static const char* nestedUnit(void) {
+  static char unit[2 * 510 + 2];
+  memset(unit, '[', 510);
+  unit[510] = '0';
+  memset(unit + 511, ']', 510);
+  unit[1021] = '\0';
+  return unit;
+}
+
 static int writeFrame(const char* directory, const char* name, const char* body, size_t size) {
   char path[4096];
   snprintf(path, sizeof path, "%s/%s", directory, name);
@@ -172,5 +214,31 @@ int main(int argc, char** argv) {
     return 1;
   }
   free(body);
+  /* The most values the reader takes from a body of this size (65536, and one per 128 bytes), less
+   * the request's own: the costliest request it reads rather than refuses. */
+  const size_t mostValues = 65536 + size / 128 - 8;
+  const struct {
+    const char* name;
+    const char* open;
+    const char* unit;
+    const char* close;
+    size_t maxUnits;
+  } shapes[] = {
+      {"shape-numbers.frame", "[", "0", "]", SIZE_MAX},
+      {"shape-strings.frame", "[", "\"ab\"", "]", SIZE_MAX},
+      {"shape-keys.frame", "{", "\"%x\":0", "}", SIZE_MAX},
+      {"shape-nesting.frame", "[", nestedUnit(), "]", SIZE_MAX},
+      {"shape-long-string.frame", "\"", "", "\"", SIZE_MAX},
+      {"shape-numbers-at-limit.frame", "[", "0", "]", mostValues},
+      {"shape-keys-at-limit.frame", "{", "\"%x\":0", "}", mostValues / 2},
+  };
+  for (size_t i = 0; i < sizeof shapes / sizeof shapes[0]; ++i) {
+    char* shape = buildShapeBody(size, shapes[i].open, shapes[i].unit, shapes[i].close, shapes[i].maxUnits);
+    if (shape == NULL || writeFrame(argv[1], shapes[i].name, shape, size) != 0) {
+      perror(argv[0]);
+      return 1;
+    }
+    free(shape);
+  }
   return 0;
 }

@@ -13,6 +13,8 @@
 #   BENCH_MEMORY_RUNS  runs measuring peak memory, whose median is reported (default 5)
 #   BENCH_BODY_BYTES   the capture body (default, and most a browser sends, 67108864)
 #   BENCH_HOST         a host binary to measure instead of building one, to compare builds
+#   BENCH_EXTENSION    the extension program whose port is measured for memory (default: the
+#                      one built beside the host, in build-bench; none there skips its rows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,9 +29,11 @@ host=${BENCH_HOST:-}
 if [[ -z "$host" ]]; then
   echo "== building a Release host in build-bench" >&2
   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARK_BUILD_TESTS=OFF >/dev/null
-  cmake --build build-bench -j2 --target TessarkNativeHost >/dev/null
+  cmake --build build-bench -j2 --target TessarkNativeHost TessarkExtension >/dev/null
   host="$PWD/build-bench/host/TessarkNativeHost"
 fi
+extension=${BENCH_EXTENSION:-$(dirname "$host")/../extension/TessarkExtension}
+[[ -x "$extension" ]] && extension=$(realpath "$extension") || extension=""
 host=$(realpath "$host")
 # Without its launcher the host would time a hand-off that fails at once.
 launcher="$(dirname "$host")/../libexec/tessark/tessark-url-launcher"
@@ -54,6 +58,13 @@ export TMPDIR="$work/tmp" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/conf
 staged="$work/tmp/tessark-chrome"
 
 # The host must really do the work being timed: answer ok and stage the whole page.
+# A shape with more values than its size allows is refused unread (the host says why, the port
+# answers it as a message it could not read); one within the bound is answered.
+expect_read_or_refused() {  # what, the answer, the refusal
+  local reply
+  reply=$(tail -c +5 "$work/reply")
+  [[ "$reply" == "$2"* || "$reply" == "$3"* ]] || { echo "unexpected reply to $1: $reply" >&2; exit 1; }
+}
 expect_ok() {
   local reply
   reply=$(tail -c +5 "$work/reply")
@@ -133,6 +144,26 @@ for _ in $(seq "$memory_runs"); do
 done >"$work/peaks"
 peak_kib=$(median <"$work/peaks")
 
+# The shapes that cost a reader the most memory per byte, in a member no action reads, through
+# the host and through the extension's port, which reads requests the same way.
+shapes=(numbers strings keys nesting long-string numbers-at-limit keys-at-limit)
+peak_of() {  # program, frame: the median peak in KiB
+  for _ in $(seq "$memory_runs"); do
+    /usr/bin/time -f %M -o "$work/peak" "$1" <"$2" >"$work/reply"
+    cat "$work/peak"
+  done | median
+}
+echo "== peak resident memory of requests of each shape ($memory_runs runs each)" >&2
+declare -A shape_peaks
+for shape in "${shapes[@]}"; do
+  shape_peaks[host-$shape]=$(peak_of "$host" "$work/shape-$shape.frame")
+  expect_read_or_refused "the $shape shape" '{"ok":true' '{"ok":false,"error":"request refused: it holds more JSON values'
+  if [[ -n "$extension" ]]; then
+    shape_peaks[extension-$shape]=$(peak_of "$extension" "$work/shape-$shape.frame")
+    expect_read_or_refused "the $shape shape through the extension's port" '{"ok":true}' 'null'
+  fi
+done
+
 missed=0
 row() {  # measure, figure, target, pass (1/0)
   local verdict=PASS
@@ -148,13 +179,19 @@ ratio_row() {  # measure, kind, command, baseline command, limit
 }
 
 mib=$((body_bytes >> 20))
+limit_kib=$(awk -v b="$body_bytes" 'BEGIN { printf "%d", (2.2 * b + 8 * 1048576) / 1024 }')
+memory_row() {  # measure, peak in KiB
+  row "$1" "$(awk -v k="$2" -v b="$body_bytes" 'BEGIN { printf "%.1f MiB (%.2f x request)", k / 1024, k * 1024 / b }')" \
+    "<= 2.2 x request + 8 MiB ($((limit_kib / 1024)) MiB)" "$(($2 <= limit_kib))"
+}
 echo
 printf '%-42s %-44s %-32s %s\n' "measure (medians)" "figure" "target" "result"
 ratio_row "capture $mib MiB: wall time, host / cat" large host cat 2.0
-memory=$(awk -v k="$peak_kib" -v b="$body_bytes" 'BEGIN { printf "%.1f MiB (%.2f x request)", k / 1024, k * 1024 / b }')
-limit_kib=$(awk -v b="$body_bytes" 'BEGIN { printf "%d", (2.2 * b + 8 * 1048576) / 1024 }')
-row "capture $mib MiB: peak resident memory" "$memory" \
-  "<= 2.2 x request + 8 MiB ($((limit_kib / 1024)) MiB)" "$((peak_kib <= limit_kib))"
+memory_row "capture $mib MiB: peak resident memory" "$peak_kib"
+for shape in "${shapes[@]}"; do
+  memory_row "$shape $mib MiB: host peak memory" "${shape_peaks[host-$shape]}"
+  [[ -z "$extension" ]] || memory_row "$shape $mib MiB: extension port peak memory" "${shape_peaks[extension-$shape]}"
+done
 ratio_row "getViewports: wall time, host / minimal C" small host minimal 1.5
 info_row() {  # measure, kind, command, baseline command, what it shows
   local ratio

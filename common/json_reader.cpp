@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -210,9 +211,45 @@ std::optional<JsonValue> parseOnce(const PaddedBuffer& buffer, TopLevel topLevel
   return TreeBuilder(parser).build(root);
 }
 
+// Past the closing quote of the string whose text starts at `at`; `end` when it is not closed.
+// memchr finds the candidates, so the long strings of a request (its page) cost little: a quote
+// ends the string unless an odd run of backslashes escapes it.
+const char* pastString(const char* at, const char* end) {
+  for (const char* from = at; from < end;) {
+    const auto* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end - from)));
+    if (quote == nullptr) return end;
+    std::size_t backslashes = 0;
+    for (const char* before = quote; before > from && before[-1] == '\\'; --before) ++backslashes;
+    if (backslashes % 2 == 0) return quote + 1;
+    from = quote + 1;
+  }
+  return end;
+}
+
 }  // namespace
 
+bool holdsTooManyJsonValues(std::string_view text) {
+  const std::size_t limit = jsonValueLimit(text.size());
+  std::size_t values = 1;
+  const char* const end = text.data() + text.size();
+  for (const char* at = text.data(); at < end;) {
+    switch (*at) {
+      case '"': at = pastString(at + 1, end); continue;
+      case '[':
+      case '{':
+      case ',':
+      case ':':
+        if (++values > limit) return true;
+        break;
+      default: break;
+    }
+    ++at;
+  }
+  return false;
+}
+
 std::optional<JsonValue> parseJson(const PaddedBuffer& buffer, TopLevel topLevel) {
+  if (holdsTooManyJsonValues(buffer.view())) return std::nullopt;
   return parseOnce(buffer, topLevel, true);
 }
 

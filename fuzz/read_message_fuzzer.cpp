@@ -35,20 +35,21 @@ bool readableAsRequest(const std::uint8_t* data, std::size_t size) {
   std::memcpy(&length, data, 4);
   if (length == 0 || length > tessark::kMaxRequestBytes) return false;
   const std::size_t arrived = std::min<std::size_t>(length, size - 4);
-  const auto verdict =
-      tessark::fuzz::StrictJsonOracle::judge(std::string_view(reinterpret_cast<const char*>(data + 4), arrived));
-  return verdict.valid && verdict.topLevel == '{';
+  const std::string_view body(reinterpret_cast<const char*>(data + 4), arrived);
+  const auto verdict = tessark::fuzz::StrictJsonOracle::judge(body);
+  return verdict.valid && verdict.topLevel == '{' && !tessark::holdsTooManyJsonValues(body);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const int fd = streamOf(data, size);
-  const auto request = tessark::host::readMessage(fd);
+  const auto read = tessark::host::readMessage(fd);
   ::close(fd);
 
-  if (request.has_value() != readableAsRequest(data, size)) std::abort();
-  if (!request) return 0;
+  const auto* request = std::get_if<tessark::JsonObject>(&read);
+  if ((request != nullptr) != readableAsRequest(data, size)) std::abort();
+  if (request == nullptr) return 0;
 
   const auto written = tessark::writeJson(tessark::JsonValue(*request));
   if (!written) std::abort();  // anything the reader accepts, the writer can write

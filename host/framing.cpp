@@ -6,12 +6,13 @@
 
 namespace tessark::host {
 
-std::optional<JsonObject> readMessage(int fd) {
+std::variant<JsonObject, UnreadRequest> readMessage(int fd) {
   InboundFrame frame = readFrame(fd);
   // A body cut short is still parsed: if what arrived is one whole object, it is the request.
-  if (frame.status != FrameStatus::Complete && frame.status != FrameStatus::Truncated) return std::nullopt;
+  if (frame.status != FrameStatus::Complete && frame.status != FrameStatus::Truncated) return UnreadRequest::Malformed;
+  if (holdsTooManyJsonValues(frame.body.view())) return UnreadRequest::TooManyValues;
   std::optional<JsonValue> request = parseJson(frame.body);
-  if (!request || !request->isObject()) return std::nullopt;
+  if (!request || !request->isObject()) return UnreadRequest::Malformed;
   return std::move(*request->object());
 }
 

@@ -36,13 +36,16 @@ HostEnvironment defaultHostEnvironment() {
   return environment;
 }
 
-HostReply answerRequest(const std::optional<JsonObject>& request, const HostEnvironment& environment) {
-  if (!request) return HostReply{failureReply("malformed request"), 1};
+HostReply answerRequest(const std::variant<JsonObject, UnreadRequest>& request, const HostEnvironment& environment) {
+  if (const auto* unread = std::get_if<UnreadRequest>(&request)) {
+    return HostReply{failureReply(*unread == UnreadRequest::TooManyValues ? kTooManyValuesError : "malformed request"),
+                     1};
+  }
   ActionHandlers handlers;
   handlers.capture = [&environment](const JsonObject& capture) { return captureError(capture, environment); };
   handlers.viewports = [&environment] { return readViewportsSnapshot(environment.viewportsSnapshotPath); };
   // A caller that named an action we lack should learn so rather than believe it done.
-  return HostReply{answerAction(*request, handlers, UnknownActionPolicy::Refuse), 0};
+  return HostReply{answerAction(std::get<JsonObject>(request), handlers, UnknownActionPolicy::Refuse), 0};
 }
 
 int runNativeHost() {
@@ -50,8 +53,8 @@ int runNativeHost() {
   const int replyFd = takeOverStandardOutput().value_or(-1);
   bool requestRead = false;
   try {
-    const std::optional<JsonObject> request = readMessage(STDIN_FILENO);
-    requestRead = request.has_value();
+    const std::variant<JsonObject, UnreadRequest> request = readMessage(STDIN_FILENO);
+    requestRead = std::holds_alternative<JsonObject>(request);
     const HostReply answer = answerRequest(request, defaultHostEnvironment());
     writeMessage(answer.reply, replyFd);
     return answer.exitStatus;

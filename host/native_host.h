@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "host/framing.h"
 #include "capture/capture_handler.h"
 #include "capture/viewports_snapshot.h"
 #include "common/json_value.h"
@@ -11,6 +12,10 @@
 namespace tessark::host {
 
 inline constexpr char kHostStagingDirectoryName[] = "tessark-chrome";
+
+// Why a request holding more values than its size allows is refused unread.
+inline constexpr char kTooManyValuesError[] =
+    "request refused: it holds more JSON values than a request of its size may";
 
 // The reply when memory ran out, written as it stands.
 inline constexpr char kOutOfMemoryReply[] = R"({"ok":false,"error":"out of memory"})";
@@ -30,8 +35,8 @@ struct HostEnvironment {
 HostEnvironment defaultHostEnvironment();
 
 // Runs the action a request names and says what to answer, refusing an unknown one with its
-// name (see UnknownActionPolicy::Refuse). `request` is absent when none could be read.
-HostReply answerRequest(const std::optional<JsonObject>& request, const HostEnvironment& environment);
+// name (see UnknownActionPolicy::Refuse), and a request that could not be read with why.
+HostReply answerRequest(const std::variant<JsonObject, UnreadRequest>& request, const HostEnvironment& environment);
 
 // One run of the native-messaging host: reads the request from standard input, answers it on
 // standard output and returns the exit status. Running out of memory is answered with

@@ -17,6 +17,7 @@
 
 #include "capture/capture_url.h"
 #include "capture/viewports_snapshot.h"
+#include "common/json_reader.h"
 #include "common/native_messaging_frame.h"
 #include "platform/linux/opener_threads_linux.h"
 #include "tests/support/frames.h"
@@ -47,6 +48,13 @@ test::ProcessResult runExtension(const std::string& input, const std::string& tm
   return test::runProcess(TESSARK_EXTENSION_PATH, options);
 }
 
+// A request holding more values than a request of its size may, in a member no action reads.
+std::string manyValues() {
+  std::string zeros;
+  for (std::size_t i = 0; i < 2 * jsonValueLimit(0); ++i) zeros += i ? ",0" : "0";
+  return R"({"action":"getViewports","x":[)" + zeros + "]}";
+}
+
 const char kSnapshot[] = R"([{"name":"Phone","width":390,"height":844}])";
 
 TEST(ExtensionPort, AnswersEveryFrameInOrderUntilInputEnds) {
@@ -61,6 +69,7 @@ TEST(ExtensionPort, AnswersEveryFrameInOrderUntilInputEnds) {
       {"7", R"({"ok":true})"},
       {"null", R"({"ok":true})"},
       {R"({"action":)", "null"},  // not JSON: answered, so replies still pair up with requests
+      {manyValues(), "null"},     // more values than its size allows: refused unread, and answered
       {R"({"action":"getViewports"})", viewportsReply},
   };
   std::string input;

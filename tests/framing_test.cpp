@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <thread>
+#include <variant>
 #include <unistd.h>
 
+#include "common/json_reader.h"
 #include "host/framing.h"
 #include "tests/support/frames.h"
 #include "tests/support/pipe.h"
@@ -60,39 +62,63 @@ std::string header(std::uint32_t length) {
   return bytes;
 }
 
+// What readMessage made of its input, in words a failed case can show.
+std::string outcome(const std::variant<JsonObject, UnreadRequest>& read) {
+  if (std::holds_alternative<JsonObject>(read)) return "read";
+  return std::get<UnreadRequest>(read) == UnreadRequest::TooManyValues ? "too many values" : "malformed";
+}
+
 struct ReadCase {
   const char* name;
   std::string input;
-  bool readable;
+  const char* outcome;
 };
+
+// A getViewports request carrying `values` zeros it was never asked for, in the shape that costs a
+// reader most for its size.
+std::string withZeros(std::size_t values) {
+  std::string zeros;
+  zeros.reserve(values * 2);
+  for (std::size_t i = 0; i < values; ++i) zeros += i ? ",0" : "0";
+  return R"({"action":"getViewports","x":[)" + zeros + "]}";
+}
 
 TEST(ReadMessage, FollowsTheFramingRules) {
   const std::string getViewports = R"({"action":"getViewports"})";
   std::string littleEndian16 = std::string("\x10\x00\x00\x00", 4) + R"({"action":"ok"} )";
+  // Past the allowance, a body may hold one more value per kJsonBytesPerExtraValue of its bytes:
+  // the zeros' request, two bytes a value, can't keep up.
+  const std::size_t allowed = jsonValueLimit(0);
+  const std::size_t tooMany = 2 * allowed;
   const ReadCase cases[] = {
-      {"good frame", frame(getViewports), true},
-      {"length bytes are little-endian", littleEndian16, true},
-      {"empty input", "", false},
-      {"three bytes", std::string("\x05\x00\x00", 3), false},
-      {"length zero", std::string(4, '\0') + "{}", false},
-      {"short body holding a whole object", std::string("\x64\x00\x00\x00", 4) + getViewports, true},
-      {"short body cut inside the object", std::string("\x64\x00\x00\x00", 4) + R"({"action":)", false},
-      {"trailing text inside the length", frame(R"({"a":1} x)"), false},
-      {"array", frame("[]"), false},
-      {"string", frame(R"("text")"), false},
-      {"number", frame("42"), false},
-      {"not JSON", frame("hello"), false},
+      {"good frame", frame(getViewports), "read"},
+      {"length bytes are little-endian", littleEndian16, "read"},
+      {"empty input", "", "malformed"},
+      {"three bytes", std::string("\x05\x00\x00", 3), "malformed"},
+      {"length zero", std::string(4, '\0') + "{}", "malformed"},
+      {"short body holding a whole object", std::string("\x64\x00\x00\x00", 4) + getViewports, "read"},
+      {"short body cut inside the object", std::string("\x64\x00\x00\x00", 4) + R"({"action":)", "malformed"},
+      {"trailing text inside the length", frame(R"({"a":1} x)"), "malformed"},
+      {"array", frame("[]"), "malformed"},
+      {"string", frame(R"("text")"), "malformed"},
+      {"number", frame("42"), "malformed"},
+      {"not JSON", frame("hello"), "malformed"},
+      {"values up to the allowance", frame(withZeros(allowed - 4)), "read"},
+      {"more values than its size allows", frame(withZeros(tooMany)), "too many values"},
+      {"commas and brackets inside a string cost nothing",
+       frame(R"({"action":"getViewports","x":")" + std::string(4 * allowed, ',') + R"(\"[{:"})"), "read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FedPipe pipe(c.input);
-    EXPECT_EQ(readMessage(pipe.readFd()).has_value(), c.readable);
+    EXPECT_EQ(outcome(readMessage(pipe.readFd())), c.outcome);
   }
 }
 
 TEST(ReadMessage, ReturnsTheObject) {
   FedPipe pipe(frame(R"({"action":"getViewports"})"));
-  auto request = readMessage(pipe.readFd());
+  auto read = readMessage(pipe.readFd());
+  const auto* request = std::get_if<JsonObject>(&read);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->size(), 1u);
   EXPECT_EQ(request->find("action")->string()->view(), "getViewports");
@@ -101,7 +127,8 @@ TEST(ReadMessage, ReturnsTheObject) {
 TEST(ReadMessage, LeavesASecondFrameUnread) {
   const std::string second = frame(R"({"action":"second"})");
   FedPipe pipe(frame(R"({"action":"first"})") + second);
-  auto request = readMessage(pipe.readFd());
+  auto read = readMessage(pipe.readFd());
+  const auto* request = std::get_if<JsonObject>(&read);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->find("action")->string()->view(), "first");
   EXPECT_EQ(pipe.rest(), second);
@@ -110,7 +137,7 @@ TEST(ReadMessage, LeavesASecondFrameUnread) {
 TEST(ReadMessage, RefusesAnOversizedLengthWithoutReadingTheBody) {
   const std::string body = R"({"action":"getViewports"})";
   FedPipe pipe(header(67108865) + body);
-  EXPECT_FALSE(readMessage(pipe.readFd()));
+  EXPECT_EQ(outcome(readMessage(pipe.readFd())), "malformed");
   EXPECT_EQ(pipe.rest(), body);
 }
 
@@ -119,7 +146,8 @@ TEST(ReadMessage, AcceptsTheLargestRequest) {
   std::string body = prefix + std::string(67108864 - prefix.size() - 2, 'a') + "\"}";
   ASSERT_EQ(body.size(), 67108864u);
   FedPipe pipe(frame(body));
-  auto request = readMessage(pipe.readFd());
+  auto read = readMessage(pipe.readFd());
+  const auto* request = std::get_if<JsonObject>(&read);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->find("html")->string()->view().size(), 67108864u - prefix.size() - 2);
 }

@@ -60,6 +60,14 @@ protected:
   test::HostLogWatch log_;
 };
 
+// "0,0,...,0": `count` values at two bytes each, the shape that costs a reader most for its size.
+std::string zeros(std::size_t count) {
+  std::string text;
+  text.reserve(count * 2);
+  for (std::size_t i = 0; i < count; ++i) text += i ? ",0" : "0";
+  return text;
+}
+
 struct DispatchCase {
   const char* name;
   std::string input;
@@ -76,6 +84,11 @@ TEST_F(HostProcess, AnswersEveryRequestAsTheDispatchTableSays) {
       {"oversized length",
        std::string("\x01\x00\x00\x04", 4) + "{}",
        R"({"ok":false,"error":"malformed request"})",
+       1,
+       {}},
+      {"more values than a request of its size may hold",
+       frame(R"({"action":"getViewports","x":[)" + zeros(2 * jsonValueLimit(0)) + "]}"),
+       R"({"ok":false,"error":"request refused: it holds more JSON values than a request of its size may"})",
        1,
        {}},
       {"empty object", frame("{}"), R"({"ok":false,"error":"unknown action: "})", 0, {}},

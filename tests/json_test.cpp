@@ -168,6 +168,31 @@ struct WrittenCase {
   std::string expected;
 };
 
+// The values a text holds are counted from its punctuation outside strings, so where a string
+// ends decides what counts: a quote escaped by an odd run of backslashes does not end it.
+TEST(JsonReader, RefusesMoreValuesThanItsSizeAllowsCountingNothingInsideStrings) {
+  const std::size_t tooMany = 2 * jsonValueLimit(0);
+  std::string commas;
+  for (std::size_t i = 0; i < tooMany; ++i) commas += ",0";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"values outside any string", "[0" + commas + "]", true},
+      {"the same punctuation inside a string", R"([")" + commas + R"("])", false},
+      {"after a quote escaped by one backslash", R"(["\")" + commas + R"("])", false},
+      {"after a string ending in an escaped backslash", R"(["\\")" + commas + "]", true},
+      {"after a quote escaped behind an escaped backslash", R"(["\\\")" + commas + R"("])", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(holdsTooManyJsonValues(c.text), c.refused);
+    EXPECT_EQ(parseJson(c.text).has_value(), !c.refused) << "the reader refuses what the count refuses";
+  }
+}
+
 TEST(JsonWriter, WritesCompactText) {
   JsonObject reply;
   reply.set("ok", true);

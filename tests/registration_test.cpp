@@ -25,6 +25,7 @@
 #include "registration/registry/manifest_files.h"
 #include "registration/text/printable_text.h"
 #include "registration/text/shell_words.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessark::registration {
@@ -562,6 +563,23 @@ TEST(ShellWords, ComeBackFromTheShellAsOneArgument) {
       {"", "''"},
   };
   for (const auto& [word, quoted] : cases) EXPECT_EQ(shellWord(word), quoted) << word;
+}
+
+// A word printableText would change (a newline, an escape, a byte that is not UTF-8, a mark that
+// reorders text) is shown as printed and still reaches bash as its own bytes.
+TEST(ShellWords, ThatHoldControlsAreShownAsPrintedAndReadBackWhole) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/home/ana\n/x", "$'/home/ana\\x0a/x'"},
+      {"/tmp/\x1b[2J'\\", "$'/tmp/\\x1b[2J\\'\\\\'"},
+      {"/tmp/\xff\xe2\x80\xae", "$'/tmp/\\xff\\xe2\\x80\\xae'"},
+  };
+  for (const auto& [word, quoted] : cases) {
+    EXPECT_EQ(shellWord(word), quoted) << printableText(word);
+    EXPECT_EQ(printableText(quoted), quoted);
+    test::ProcessOptions bash;
+    bash.arguments = {"-c", "printf %s " + quoted};
+    EXPECT_EQ(test::runProcess("/bin/bash", bash).output, word) << quoted;
+  }
 }
 
 // The command line: each option in both spellings, the later of two values winning, the help of

@@ -319,14 +319,17 @@ TEST(ManifestFilesAsRoot, ReadOnlyWhatTheFoldersOwnerPutThere) {
   }
 }
 
-// The doctor names the folder's owner as the user to check a refused manifest as.
-TEST(ManifestFilesAsRoot, TellWhoseFolderARefusedManifestIsIn) {
+// The doctor names whose the manifest is, and whose its folder, for who may check a refused one.
+TEST(ManifestFilesAsRoot, TellWhoseARefusedManifestAndItsFolderAre) {
   test::FakeFileFacts files = anotherUsersHome();
   files.symlink("/home/user/com.zentravik.tessark.json", "/etc/passwd", kUser);
   const ManifestReadingAsRoot reading = manifestReadingAsRoot("/home/user/com.zentravik.tessark.json", files);
   ASSERT_TRUE(reading.outcome);
   EXPECT_EQ(reading.outcome->status, ManifestFileStatus::Refused);
-  EXPECT_EQ(reading.outcome->folderOwner, kUser);
+  ASSERT_TRUE(reading.outcome->owners);
+  EXPECT_EQ(reading.outcome->owners->file, kUser);
+  EXPECT_EQ(reading.outcome->owners->folder, kUser);
+  EXPECT_FALSE(reading.outcome->owners->othersMayWriteFolder);
 }
 
 }  // namespace

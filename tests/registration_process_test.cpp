@@ -147,7 +147,7 @@ TEST_F(SetupCommand, UnregistersTheProgramGivenHoweverItIsSpelled) {
     const auto unregistered = run({"unregister", "--browser", "chromium", "--only-host-path", c.asked});
     EXPECT_EQ(unregistered.exitStatus, 0) << c.name << "\n" << unregistered.errors;
     EXPECT_NE(unregistered.output.find("Removed " + manifest), std::string::npos) << c.name << "\n"
-                                                                                   << unregistered.output;
+                                                                                  << unregistered.output;
     EXPECT_FALSE(test::fileExists(manifest)) << c.name;
   }
 }
@@ -155,8 +155,8 @@ TEST_F(SetupCommand, UnregistersTheProgramGivenHoweverItIsSpelled) {
 // Run for every browser, as the package's prerm runs it on each removal, unregister says nothing
 // of a browser with nothing to remove; asked about one browser, it says there was nothing.
 TEST_F(SetupCommand, UnregisteringEveryBrowserNamesOnlyWhatItFound) {
-  const auto registered = run({"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path",
-                               TESSARK_HOST_PATH});
+  const auto registered =
+      run({"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", TESSARK_HOST_PATH});
   ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
   const auto every = run({"unregister", "--browser", "all"});
   EXPECT_EQ(every.exitStatus, 0) << every.errors;
@@ -164,9 +164,8 @@ TEST_F(SetupCommand, UnregisteringEveryBrowserNamesOnlyWhatItFound) {
                               " (Chromium)\n");
   EXPECT_EQ(run({"unregister"}).output, "");
   const auto one = run({"unregister", "--browser", "firefox"});
-  EXPECT_EQ(one.output,
-            "Nothing registered for Firefox at " + homeFile(".mozilla/native-messaging-hosts/com.zentravik.tessark.json") +
-                "\n");
+  EXPECT_EQ(one.output, "Nothing registered for Firefox at " +
+                            homeFile(".mozilla/native-messaging-hosts/com.zentravik.tessark.json") + "\n");
 }
 
 TEST_F(SetupCommand, RefusesToRegisterWithoutAUsableExtensionId) {
@@ -943,9 +942,9 @@ TEST_F(AsRootWithASecondUser, TheDoctorGivesRootNoFixThatActsThroughTheUsersFile
   struct Case {
     const char* name;
     std::function<std::string()> program;  // puts the program in place; its path
-    bool usersManifest;                     // else root's, in a folder of root's
+    bool usersManifest;                    // else root's, in a folder of root's
     bool chmodGiven;
-    const char* said;
+    std::string said;
   };
   const Case cases[] = {
       {"the user's link to a file of root's",
@@ -955,7 +954,8 @@ TEST_F(AsRootWithASecondUser, TheDoctorGivesRootNoFixThatActsThroughTheUsersFile
          giveToUser(link);
          return link;
        },
-       true, false, "not checked: its host program was not looked at: " + bin + "/TessarkNativeHost is a symbolic link"},
+       true, false,
+       "not checked: its host program was not looked at: " + bin + "/TessarkNativeHost is a symbolic link"},
       {"a file of the user's",
        [&] {
          const std::string file = bin + "/TessarkNativeHost";
@@ -972,16 +972,17 @@ TEST_F(AsRootWithASecondUser, TheDoctorGivesRootNoFixThatActsThroughTheUsersFile
          return link + "/root-only";
        },
        false, false, "is a symbolic link; running as root, the doctor does not follow links in another user's"},
-      {"root's manifest naming a file of root's, in root's folders",
-       [&] { return rootsFile; }, false, true, "is not an executable file"},
+      {"root's manifest naming a file of root's, in root's folders", [&] { return rootsFile; }, false, true,
+       "is not an executable file"},
   };
   for (const Case& c : cases) {
-    const std::size_t index = &c - cases;
+    const std::string index = std::to_string(&c - cases);
     std::filesystem::remove(bin + "/TessarkNativeHost");
     const std::string program = c.program();
-    const std::string folder =
-        c.usersManifest ? userFolder("hosts-" + std::to_string(index)) : rootsFolder.file("hosts-" + std::to_string(index));
-    if (!c.usersManifest) ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string folder = c.usersManifest ? userFolder("hosts-" + index) : rootsFolder.file("hosts-" + index);
+    if (!c.usersManifest) {
+      ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
     const std::string manifest = folder + "/com.zentravik.tessark.json";
     test::writeFile(manifest, R"({"name":"com.zentravik.tessark","description":"d","path":")" + program +
                                   R"(","type":"stdio","allowed_origins":["chrome-extension://)" + kChromiumId +
@@ -1014,26 +1015,35 @@ TEST_F(AsRootWithASecondUser, TheCommandToCheckAsAUserNamesTheManifestsOwnerOrNo
   const std::string userLink = "\"path\":\"" + home_path_ + "/bin/TessarkNativeHost\"";
   const Case cases[] = {
       {"the user's own, in their folder",
-       [&](const std::string& m) { test::writeFile(m, "{" + userLink + "}"); giveToUser(m); }, false,
-       "to check it: sudo -u " + name_ + " tessark-native-host-setup doctor --browser chromium"},
+       [&](const std::string& m) {
+         test::writeFile(m, "{" + userLink + "}");
+         giveToUser(m);
+       },
+       false, "its owner's doctor does: sudo -u " + name_ + " tessark-native-host-setup doctor --browser chromium"},
       {"a hard link to root's file, in the user's folder",
        [&](const std::string& m) { ASSERT_EQ(::link(rootsFile.c_str(), m.c_str()), 0); }, false,
        "no command is given: the manifest belongs to root (uid 0) and lies in a folder of " + name_},
       {"another user's file, in the user's folder",
-       [&](const std::string& m) { test::writeFile(m, "{" + userLink + "}"); ASSERT_EQ(::lchown(m.c_str(), kNobody, kNobody), 0); },
+       [&](const std::string& m) {
+         test::writeFile(m, "{" + userLink + "}");
+         ASSERT_EQ(::lchown(m.c_str(), kNobody, kNobody), 0);
+       },
        false, "no command is given: the manifest belongs to "},
       {"the user's file, in a folder others can write to",
-       [&](const std::string& m) { test::writeFile(m, "{" + userLink + "}"); giveToUser(m); }, true,
-       "no command is given: the manifest belongs to " + name_},
+       [&](const std::string& m) {
+         test::writeFile(m, "{" + userLink + "}");
+         giveToUser(m);
+       },
+       true, "no command is given: the manifest belongs to " + name_},
   };
   for (const Case& c : cases) {
-    const std::size_t index = &c - cases;
-    std::string folder = rootsFolder.file("shared-" + std::to_string(index));
+    const std::string index = std::to_string(&c - cases);
+    std::string folder = rootsFolder.file("shared-" + index);
     if (c.inAFolderOthersCanWriteTo) {
       ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
       ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
     } else {
-      folder = userFolder("hosts-" + std::to_string(index));
+      folder = userFolder("hosts-" + index);
     }
     c.putInPlace(folder + "/com.zentravik.tessark.json");
     const auto result = run({"doctor", "--browser", "chromium", "--manifest-dir", folder});
@@ -1053,8 +1063,7 @@ TEST_F(AsRootWithASecondUser, TheDoctorForTheUsersHomeNamesTheUsersLog) {
                                home_path_ + "/.local/state/tessark/host.log"),
             std::string::npos)
       << result.output;
-  EXPECT_EQ(result.output.find("host log: " + std::string(::getpwuid(0)->pw_dir)), std::string::npos)
-      << result.output;
+  EXPECT_EQ(result.output.find("host log: " + std::string(::getpwuid(0)->pw_dir)), std::string::npos) << result.output;
 }
 
 // sudo -E keeps the caller's GIO_EXTRA_MODULES; GIO would load every module it names.

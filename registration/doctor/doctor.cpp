@@ -26,34 +26,45 @@ struct FoundManifest {
   ManifestFile file;
 };
 
-// Who to name in the command that checks a manifest root did not: the manifest's owner, when the
-// folder it is in is theirs as well and no one else may write there. Otherwise naming anyone
-// could have one user's program run as another (a hard link of bob's in alice's folder, say),
-// so no command is given, only whose file it is.
-std::string checkAsUser(const DoctorRequest& request, Browser browser, const ManifestFile& file) {
+// How to check a manifest root did not: as its owner, when the folder it is in is theirs as well
+// and no one else may write there. Otherwise naming anyone could have one user's program run as
+// another (a hard link of bob's in alice's folder, say), so no command is given, only whose file
+// it is.
+struct CheckAsOwner {
+  std::string command;       // empty when none is given
+  std::string whyNoCommand;  // when none is given
+
+  const std::string& text() const { return command.empty() ? whyNoCommand : command; }
+};
+
+CheckAsOwner checkAsOwner(const DoctorRequest& request, Browser browser, const ManifestFile& file) {
   if (!request.checkAsUserCommand) return {};
   const std::optional<ManifestOwners>& owners = file.owners;
   if (owners && (owners->file != owners->folder || owners->othersMayWriteFolder)) {
     const std::string folder =
         owners->othersMayWriteFolder ? "others can write to" : "of " + describedAccount(owners->folder);
-    return "no command is given: the manifest belongs to " + describedAccount(owners->file) +
-           " and lies in a folder " + folder + ", so running it as either could run one user's program as "
-           "another; its owner can check it by running the doctor themselves";
+    return {{},
+            "no command is given: the manifest belongs to " + describedAccount(owners->file) +
+                " and lies in a folder " + folder +
+                ", so running it as either could run one user's program as another; its owner can check it by "
+                "running the doctor themselves"};
   }
   std::optional<Account> account;
   if (owners && owners->file != 0) account = accountOf(owners->file);
-  return request.checkAsUserCommand(browser,
-                                    account && !account->name.empty() ? shellWord(account->name) : "<user>");
+  return {request.checkAsUserCommand(browser, account && !account->name.empty() ? shellWord(account->name) : "<user>"),
+          {}};
 }
 
 // Root following a fix for a manifest root does not own alone would act on what a user chose,
 // through the user's links: a chmod of a "program" that leads to a file of root's, a register
 // that writes where the user pointed. So every fix for such a manifest is left to its owner.
-void leaveFixesToTheOwner(std::vector<Finding>& findings, const std::string& checkAsUserCommand) {
+void leaveFixesToTheOwner(std::vector<Finding>& findings, const CheckAsOwner& check) {
+  const std::string howToCheck =
+      check.command.empty() ? check.whyNoCommand : "its owner's doctor does: " + check.command;
   for (Finding& finding : findings) {
-    if (finding.verdict != Verdict::Problem) continue;
-    finding.fix = "root's doctor gives no fix for a manifest others can change; its owner's doctor does: " +
-                  checkAsUserCommand;
+    if (finding.verdict == Verdict::Problem) {
+      finding.fix = "root's doctor gives no fix for a manifest others can change; " + howToCheck;
+    }
   }
 }
 
@@ -73,7 +84,7 @@ std::optional<std::string> programToProbe(const std::string& program, Browser br
                           "manifest, the program and every folder above them can be changed by root alone and the "
                           "program is TessarkNativeHost or TessarkExtension, and " +
                               checked.reason,
-                          checkAsUser(request, browser, found.file)));
+                          checkAsOwner(request, browser, found.file).text()));
   return std::nullopt;
 }
 
@@ -149,10 +160,10 @@ HostLogging hostLogging(bool runningAsRoot) {
 
 // What the manifest found says, its program's state, and the host's answer when it may be started.
 void inspectFoundManifest(const FoundManifest& found, const BrowserToCheck& browser, const DoctorRequest& request,
-                          const std::string& command, const std::string& checkAsOwner, const HostLogging& hostLog,
+                          const std::string& command, const std::string& howToCheck, const HostLogging& hostLog,
                           BrowserReport& report) {
   const BrowserFamily family = familyOf(browser.browser);
-  const std::optional<JsonObject> manifest = inspectManifestFile(found.file, command, checkAsOwner, report.findings);
+  const std::optional<JsonObject> manifest = inspectManifestFile(found.file, command, howToCheck, report.findings);
   if (!manifest) return;
   for (Finding& finding : inspectManifest(family, *manifest, request.hostName, request.expectedIds, command)) {
     report.findings.push_back(std::move(finding));
@@ -160,7 +171,7 @@ void inspectFoundManifest(const FoundManifest& found, const BrowserToCheck& brow
   const std::string program(textMember(*manifest, "path"));
   if (program.starts_with('/')) {  // if not, inspectManifest said what is wrong with it
     report.findings.push_back(
-        inspectProgram(program, programFacts(program, request.runningAsRoot), command, checkAsOwner));
+        inspectProgram(program, programFacts(program, request.runningAsRoot), command, howToCheck));
     const bool startable = report.findings.back().verdict == Verdict::Ok;
     if (const std::optional<std::string> probed =
             startable ? programToProbe(program, browser.browser, found, request, report.findings) : std::nullopt) {
@@ -185,13 +196,12 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
     return report;
   }
   report.manifestPath = found->path;
-  const std::string checkAsOwner = checkAsUser(request, browser.browser, found->file);
-  inspectFoundManifest(*found, browser, request, command, checkAsOwner, hostLog, report);
-  if (request.runningAsRoot && !found->file.rootsAlone) leaveFixesToTheOwner(report.findings, checkAsOwner);
+  const CheckAsOwner check = checkAsOwner(request, browser.browser, found->file);
+  inspectFoundManifest(*found, browser, request, command, check.text(), hostLog, report);
+  if (request.runningAsRoot && !found->file.rootsAlone) leaveFixesToTheOwner(report.findings, check);
   report.ready = !anyNotOk(report.findings);
   return report;
 }
-
 
 // Where the browser was found installed sandboxed, if it was.
 std::optional<std::string> addSandboxFindings(BrowserReport& report, const DoctorRequest& request) {

@@ -30,10 +30,10 @@ Finding inspectProgram(const std::string& path, const ProgramFacts& facts, const
   }
   if (!facts.executableFile) {
     const std::string registerFix = registerWithHostPath(registerCommand);
-    return Finding::problem(
-        "its host program " + path + " is not an executable file",
-        facts.modeMayBeChanged ? "make it executable (chmod 755 " + shellWord(path) + "), or " + registerFix
-                               : registerFix);
+    return Finding::problem("its host program " + path + " is not an executable file",
+                            facts.modeMayBeChanged
+                                ? "make it executable (chmod 755 " + shellWord(path) + "), or " + registerFix
+                                : registerFix);
   }
   return Finding::ok("host program " + path + " is there and executable");
 }
@@ -115,10 +115,10 @@ Finding hostLogFinding(const host::HostLogLocation& location) {
 }
 
 Finding othersHostLogFinding(const std::string& user, const std::string& sharedPath, const std::string& privatePath) {
-  const std::string otherwise =
-      privatePath.empty() ? "in their own state folder" : privatePath + " (or in $XDG_STATE_HOME/tessark, if they set it)";
-  return Finding::ok("host log: the host of " + user + " writes " + sharedPath + " when that file is theirs or "
-                     "missing, else " + otherwise + "; it is theirs to look at");
+  const std::string otherwise = privatePath.empty() ? "in their own state folder"
+                                                    : privatePath + " (or in $XDG_STATE_HOME/tessark, if they set it)";
+  return Finding::ok("host log: the host of " + user + " writes " + sharedPath +
+                     " when that file is theirs or missing, else " + otherwise + "; it is theirs to look at");
 }
 
 }  // namespace tessark::registration

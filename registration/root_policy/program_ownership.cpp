@@ -79,8 +79,8 @@ RootOnlyProgram rootOnlyOpenedFile(const std::string& shownPath, const FileFacts
   FactsOrError facts = folder.facts();
   if (facts.facts && facts.facts->isDirectory() && facts.facts->isSticky() && facts.facts->othersMayWrite()) {
     return {{},
-            shownPath + " lies directly in " + parent +
-                ", a folder others can write to, where anyone can put a hard link to a file of root's"};
+            shownPath +
+                " lies directly in a folder others can write to, where anyone can put a hard link to a file of root's"};
   }
   std::unique_ptr<Folder> above;
   for (const Folder* current = &folder;;) {

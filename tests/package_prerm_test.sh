@@ -60,6 +60,11 @@ register() { "$bin_dir/tessark-native-host-setup" register --system --extension-
 # The package's own, for every browser and both host names.
 register --extension-id "$firefox_id"
 register --extension-id "$firefox_id" --name com.zentravik.tessark.extension --host-path "$bin_dir/TessarkExtension"
+# On a merged /usr, the package's program also by the name a user may give it: its manifest names
+# the package's program all the same.
+if [[ $bin_dir == /usr/bin && $(readlink -f /bin) == /usr/bin ]]; then
+  register --browser chromium --host-path /bin/TessarkNativeHost
+fi
 # Then the other installation's take the place of some of them.
 register --browser edge --host-path /usr/local/bin/TessarkNativeHost
 register --browser chromium --name com.zentravik.tessark.extension --host-path /usr/local/bin/TessarkExtension
@@ -113,6 +118,7 @@ none_left() {
   local file
   for file in "${removed[@]}"; do [[ ! -e $file ]] || { echo "  left: $file"; return 1; }; done
 }
+not_in_output() { ! grep -qF -- "$1" "$scratch/output" || { sed 's/^/  output: /' "$scratch/output"; return 1; }; }
 output_has() { grep -qF -- "$1" "$scratch/output" || { sed 's/^/  output: /' "$scratch/output"; return 1; }; }
 
 check "the prerm of an upgrade succeeds" run_prerm upgrade 0.1.0
@@ -124,6 +130,7 @@ check "removal keeps the other installation's manifests and the file it did not 
 check "removal says which manifest it kept for naming another program" \
   output_has "Kept /etc/opt/edge/native-messaging-hosts/com.zentravik.tessark.json (Microsoft Edge): it names another program, /usr/local/bin/TessarkNativeHost"
 check "removal never runs the setup tool that PATH finds first" test ! -e "$ran_mark"
+check "removal names no browser it had nothing to remove for" not_in_output "Nothing registered"
 
 rm "$bin_dir/tessark-native-host-setup"
 check "the prerm of a removal succeeds when the setup tool is already gone" run_prerm remove

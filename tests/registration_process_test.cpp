@@ -120,6 +120,55 @@ TEST_F(SetupCommand, UnregistersOnlyTheManifestsNamingTheProgramsGiven) {
   EXPECT_TRUE(test::fileExists(other));
 }
 
+// The program asked about and the one a manifest names are compared as files, not as spellings:
+// a folder reached through a link (/bin on a merged /usr), or a path with "..", is the program
+// all the same, and still is once the program is gone, by where its path leads.
+TEST_F(SetupCommand, UnregistersTheProgramGivenHoweverItIsSpelled) {
+  const std::string host = hostCopy();
+  const std::string linkedBin = homeFile("linked-bin");
+  ASSERT_EQ(::symlink(homeFile("bin").c_str(), linkedBin.c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string registered;  // --host-path to register
+    std::string asked;       // --only-host-path to unregister
+    bool programGone = false;
+  };
+  const Case cases[] = {
+      {"through a linked folder", linkedBin + "/TessarkNativeHost", host},
+      {"with \"..\"", host, homeFile("bin/../bin/TessarkNativeHost")},
+      {"through a linked folder, the program gone", linkedBin + "/TessarkNativeHost", host, true},
+  };
+  const std::string manifest = homeFile(".config/chromium/NativeMessagingHosts/com.zentravik.tessark.json");
+  for (const Case& c : cases) {
+    hostCopy();
+    const auto registered =
+        run({"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", c.registered});
+    ASSERT_EQ(registered.exitStatus, 0) << c.name << "\n" << registered.errors;
+    if (c.programGone) std::filesystem::remove(host);
+    const auto unregistered = run({"unregister", "--browser", "chromium", "--only-host-path", c.asked});
+    EXPECT_EQ(unregistered.exitStatus, 0) << c.name << "\n" << unregistered.errors;
+    EXPECT_NE(unregistered.output.find("Removed " + manifest), std::string::npos) << c.name << "\n"
+                                                                                  << unregistered.output;
+    EXPECT_FALSE(test::fileExists(manifest)) << c.name;
+  }
+}
+
+// Run for every browser, as the package's prerm runs it on each removal, unregister says nothing
+// of a browser with nothing to remove; asked about one browser, it says there was nothing.
+TEST_F(SetupCommand, UnregisteringEveryBrowserNamesOnlyWhatItFound) {
+  const auto registered =
+      run({"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", TESSARK_HOST_PATH});
+  ASSERT_EQ(registered.exitStatus, 0) << registered.errors;
+  const auto every = run({"unregister", "--browser", "all"});
+  EXPECT_EQ(every.exitStatus, 0) << every.errors;
+  EXPECT_EQ(every.output, "Removed " + homeFile(".config/chromium/NativeMessagingHosts/com.zentravik.tessark.json") +
+                              " (Chromium)\n");
+  EXPECT_EQ(run({"unregister"}).output, "");
+  const auto one = run({"unregister", "--browser", "firefox"});
+  EXPECT_EQ(one.output, "Nothing registered for Firefox at " +
+                            homeFile(".mozilla/native-messaging-hosts/com.zentravik.tessark.json") + "\n");
+}
+
 TEST_F(SetupCommand, RefusesToRegisterWithoutAUsableExtensionId) {
   struct Case {
     std::vector<std::string> arguments;
@@ -879,6 +928,143 @@ TEST_F(AsRootWithASecondUser, TheUsersManifestIsReadOnlyWhenItIsAFileOfTheirs) {
     EXPECT_NE(result.output.find(c.said), std::string::npos) << c.name << "\n" << result.output;
     EXPECT_EQ(result.output.find("tkdr-root-only"), std::string::npos) << c.name << "\n" << result.output;
   }
+}
+
+// A manifest of the user's naming "their" program, which root's doctor must not make root change:
+// a link to a file of root's, or a file the user can swap for one before root pastes the fix.
+// Only where root alone could have put the program there, through no link, is chmod the fix.
+TEST_F(AsRootWithASecondUser, TheDoctorGivesRootNoFixThatActsThroughTheUsersFiles) {
+  const test::TempDir rootsFolder{"/tmp"};
+  ASSERT_EQ(::chmod(rootsFolder.path().c_str(), 0755), 0);
+  const std::string rootsFile = rootsFolder.file("root-only");
+  test::writeFile(rootsFile, "tkdr-root-only\n");
+  ASSERT_EQ(::chmod(rootsFile.c_str(), 0600), 0);
+  const std::string bin = userFolder("bin");
+  struct Case {
+    const char* name;
+    std::function<std::string()> program;  // puts the program in place; its path
+    bool usersManifest;                    // else root's, in a folder of root's
+    bool chmodGiven;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"the user's link to a file of root's",
+       [&] {
+         const std::string link = bin + "/TessarkNativeHost";
+         EXPECT_EQ(::symlink(rootsFile.c_str(), link.c_str()), 0);
+         giveToUser(link);
+         return link;
+       },
+       true, false,
+       "not checked: its host program was not looked at: " + bin + "/TessarkNativeHost is a symbolic link"},
+      {"a file of the user's",
+       [&] {
+         const std::string file = bin + "/TessarkNativeHost";
+         test::writeFile(file, "#!/bin/sh\n");
+         giveToUser(file);
+         return file;
+       },
+       true, false, "its owner's doctor does: sudo -u " + name_},
+      {"root's manifest naming a program below the user's link",
+       [&] {
+         const std::string link = home_path_ + "/linked";
+         EXPECT_EQ(::symlink(rootsFolder.path().c_str(), link.c_str()), 0);
+         giveToUser(link);
+         return link + "/root-only";
+       },
+       false, false, "is a symbolic link; running as root, the doctor does not follow links in another user's"},
+      {"root's manifest naming a file of root's, in root's folders", [&] { return rootsFile; }, false, true,
+       "is not an executable file"},
+  };
+  for (const Case& c : cases) {
+    const std::string index = std::to_string(&c - cases);
+    std::filesystem::remove(bin + "/TessarkNativeHost");
+    const std::string program = c.program();
+    const std::string folder = c.usersManifest ? userFolder("hosts-" + index) : rootsFolder.file("hosts-" + index);
+    if (!c.usersManifest) {
+      ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string manifest = folder + "/com.zentravik.tessark.json";
+    test::writeFile(manifest, R"({"name":"com.zentravik.tessark","description":"d","path":")" + program +
+                                  R"(","type":"stdio","allowed_origins":["chrome-extension://)" + kChromiumId +
+                                  R"(/"]})");
+    if (c.usersManifest) giveToUser(manifest);
+    const auto result = run({"doctor", "--browser", "chromium", "--manifest-dir", folder});
+    EXPECT_NE(result.output.find(c.said), std::string::npos) << c.name << "\n" << result.output;
+    EXPECT_EQ(result.output.find("chmod") != std::string::npos, c.chmodGiven) << c.name << "\n" << result.output;
+    struct stat info {};
+    ASSERT_EQ(::stat(rootsFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << c.name;
+  }
+}
+
+// The user to check a manifest as is its owner, and only when its folder is theirs alone: a file
+// someone else put in the user's folder is not the user's word, nor is the user's file in a folder
+// others can write to.
+TEST_F(AsRootWithASecondUser, TheCommandToCheckAsAUserNamesTheManifestsOwnerOrNoOne) {
+  const test::TempDir rootsFolder{"/tmp"};
+  ASSERT_EQ(::chmod(rootsFolder.path().c_str(), 0755), 0);
+  const std::string rootsFile = rootsFolder.file("root-only.json");
+  test::writeFile(rootsFile, "{}");
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& manifest)> putInPlace;
+    bool inAFolderOthersCanWriteTo;
+    std::string said;
+  };
+  const std::string userLink = "\"path\":\"" + home_path_ + "/bin/TessarkNativeHost\"";
+  const Case cases[] = {
+      {"the user's own, in their folder",
+       [&](const std::string& m) {
+         test::writeFile(m, "{" + userLink + "}");
+         giveToUser(m);
+       },
+       false, "its owner's doctor does: sudo -u " + name_ + " tessark-native-host-setup doctor --browser chromium"},
+      {"a hard link to root's file, in the user's folder",
+       [&](const std::string& m) { ASSERT_EQ(::link(rootsFile.c_str(), m.c_str()), 0); }, false,
+       "no command is given: the manifest belongs to root (uid 0) and lies in a folder of " + name_},
+      {"another user's file, in the user's folder",
+       [&](const std::string& m) {
+         test::writeFile(m, "{" + userLink + "}");
+         ASSERT_EQ(::lchown(m.c_str(), kNobody, kNobody), 0);
+       },
+       false, "no command is given: the manifest belongs to "},
+      {"the user's file, in a folder others can write to",
+       [&](const std::string& m) {
+         test::writeFile(m, "{" + userLink + "}");
+         giveToUser(m);
+       },
+       true, "no command is given: the manifest belongs to " + name_},
+  };
+  for (const Case& c : cases) {
+    const std::string index = std::to_string(&c - cases);
+    std::string folder = rootsFolder.file("shared-" + index);
+    if (c.inAFolderOthersCanWriteTo) {
+      ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+      ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    } else {
+      folder = userFolder("hosts-" + index);
+    }
+    c.putInPlace(folder + "/com.zentravik.tessark.json");
+    const auto result = run({"doctor", "--browser", "chromium", "--manifest-dir", folder});
+    EXPECT_NE(result.output.find(c.said), std::string::npos) << c.name << "\n" << result.output;
+    if (c.said.find("no command") != std::string::npos) {
+      EXPECT_EQ(result.output.find("sudo -u"), std::string::npos) << c.name << "\n" << result.output;
+    }
+  }
+}
+
+// Root checking the user's home names the log the user's host writes, from their account, not
+// root's own.
+TEST_F(AsRootWithASecondUser, TheDoctorForTheUsersHomeNamesTheUsersLog) {
+  const auto result = run({"doctor", "--home", home_path_, "--browser", "chromium"});
+  EXPECT_NE(result.output.find("ok: host log: the host of " + name_ + " (uid " + std::to_string(uid_) +
+                               ") writes /tmp/tessark-extension.log when that file is theirs or missing, else " +
+                               home_path_ + "/.local/state/tessark/host.log"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("host log: " + std::string(::getpwuid(0)->pw_dir)), std::string::npos) << result.output;
 }
 
 // sudo -E keeps the caller's GIO_EXTRA_MODULES; GIO would load every module it names.

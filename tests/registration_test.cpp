@@ -25,6 +25,7 @@
 #include "registration/registry/manifest_files.h"
 #include "registration/text/printable_text.h"
 #include "registration/text/shell_words.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
@@ -296,8 +297,8 @@ TEST_F(ManifestFiles, UnregisteringRemovesOnlyWhatRegisteringWrote) {
        R"({"name":"com.zentravik.tessark","path":"/usr/bin/TessarkExtension"})", packaged, RemovalStatus::Removed, ""},
       {"ours, naming another installation's program", *ours, packaged, RemovalStatus::OtherProgram, oursNamed},
       {"ours, naming the same program by another spelling",
-       R"({"name":"com.zentravik.tessark","path":"/usr//bin/TessarkNativeHost"})", packaged,
-       RemovalStatus::OtherProgram, "/usr//bin/TessarkNativeHost"},
+       R"({"name":"com.zentravik.tessark","path":"/usr//bin/TessarkNativeHost"})", packaged, RemovalStatus::Removed,
+       ""},
       {"not ours, naming a path given", R"({"name":"com.other.host","path":"/usr/bin/TessarkNativeHost"})", packaged,
        RemovalStatus::NotOurs, ""},
   };
@@ -568,6 +569,23 @@ TEST(ShellWords, ComeBackFromTheShellAsOneArgument) {
   for (const auto& [word, quoted] : cases) EXPECT_EQ(shellWord(word), quoted) << word;
 }
 
+// A word printableText would change (a newline, an escape, a byte that is not UTF-8, a mark that
+// reorders text) is shown as printed and still reaches bash as its own bytes.
+TEST(ShellWords, ThatHoldControlsAreShownAsPrintedAndReadBackWhole) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/home/ana\n/x", "$'/home/ana\\x0a/x'"},
+      {"/tmp/\x1b[2J'\\", "$'/tmp/\\x1b[2J\\'\\\\'"},
+      {"/tmp/\xff\xe2\x80\xae", "$'/tmp/\\xff\\xe2\\x80\\xae'"},
+  };
+  for (const auto& [word, quoted] : cases) {
+    EXPECT_EQ(shellWord(word), quoted) << printableText(word);
+    EXPECT_EQ(printableText(quoted), quoted);
+    test::ProcessOptions bash;
+    bash.arguments = {"-c", "printf %s " + quoted};
+    EXPECT_EQ(test::runProcess("/bin/bash", bash).output, word) << quoted;
+  }
+}
+
 // The command line: each option in both spellings, the later of two values winning, the help of
 // each command, and the usage errors, each naming the word that is wrong.
 TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
@@ -694,7 +712,8 @@ TEST(CommandLine, NamesTheWrongWordOfEachUsageError) {
       {{"doctor", "--host-path", "/x/TessarkNativeHost"}, "--host-path"},
       {{"unregister", "--host-path=/x/TessarkNativeHost"}, "not expected: --host-path=/x/TessarkNativeHost"},
       {{"doctor", "--only-host-path", "/usr/bin/TessarkNativeHost"}, "--only-host-path"},
-      {{"unregister", "--only-host-path", "bin/TessarkNativeHost"}, "--only-host-path: needs an absolute path"},
+      {{"unregister", "--only-host-path", "/usr/bin/TessarkNativeHost/.."},
+       "--only-host-path: \"/usr/bin/TessarkNativeHost/..\" is not"},
       {{"unregister", "--only-host-path=/usr/bin/other-host"}, "--only-host-path: \"/usr/bin/other-host\" is not"},
       {{"doctor", "--browser"}, "--browser: 1 required NAME"},
       {{"doctor", "--home="}, "--home: 1 required DIR missing"},

@@ -166,6 +166,46 @@ TEST(RootOnlyPrograms, AreRunByTheirResolvedPathAndJudgedByItsName) {
 
 // On the system's own files, as root: one program only root can change, and the same one once
 // another user owns its folder.
+// A manifest already read is judged by the folder it was read from and that folder's own parents,
+// never by its path looked up again: by then the path may lead to a file of root's instead.
+TEST(RootOnlyOpenedFiles, AreJudgedByTheFolderTheyWereOpenedFrom) {
+  struct Case {
+    const char* name;
+    const char* openedIn;
+    const char* reason;  // the start of why it is refused, or nullptr when accepted
+  };
+  const Case cases[] = {
+      {"in root's folders", "/etc/chromium", nullptr},
+      {"in a folder of a user's, under a path of root's", "/home/user/hosts",
+       "a folder above /etc/chromium/m.json is owned by"},
+      {"below a folder others can write to", "/srv/shared/hosts", "a folder above /etc/chromium/m.json is writable by"},
+      {"directly in a sticky folder anyone can add to", "/tmp",
+       "/etc/chromium/m.json lies directly in a folder others can write to"},
+  };
+  for (const Case& c : cases) {
+    test::FakeFileFacts files;
+    files.folder("/etc");
+    files.folder("/etc/chromium");
+    files.folder("/home");
+    files.folder("/home/user", kUser);
+    files.folder("/home/user/hosts");
+    files.folder("/srv");
+    files.folder("/srv/shared", 0, 0777);
+    files.folder("/srv/shared/hosts");
+    files.folder("/tmp", 0, 01777);
+    const WalkedFolder folder = walkToFolder(c.openedIn, Walk{}, files);
+    ASSERT_TRUE(folder.folder) << c.name;
+    const FileFacts manifest{0, 0, S_IFREG | 0644, 1, 1, 999};
+    const RootOnlyProgram judged = rootOnlyOpenedFile("/etc/chromium/m.json", manifest, *folder.folder);
+    if (c.reason == nullptr) {
+      EXPECT_EQ(judged.path, "/etc/chromium/m.json") << c.name << ": " << judged.reason;
+    } else {
+      EXPECT_TRUE(judged.path.empty()) << c.name;
+      EXPECT_EQ(judged.reason.rfind(c.reason, 0), 0u) << c.name << ": " << judged.reason;
+    }
+  }
+}
+
 TEST(RootOnlyPrograms, AreJudgedOnTheSystemsOwnFiles) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
   const test::TempDir scratch{"/tmp"};
@@ -319,14 +359,17 @@ TEST(ManifestFilesAsRoot, ReadOnlyWhatTheFoldersOwnerPutThere) {
   }
 }
 
-// The doctor names the folder's owner as the user to check a refused manifest as.
-TEST(ManifestFilesAsRoot, TellWhoseFolderARefusedManifestIsIn) {
+// The doctor names whose the manifest is, and whose its folder, for who may check a refused one.
+TEST(ManifestFilesAsRoot, TellWhoseARefusedManifestAndItsFolderAre) {
   test::FakeFileFacts files = anotherUsersHome();
   files.symlink("/home/user/com.zentravik.tessark.json", "/etc/passwd", kUser);
   const ManifestReadingAsRoot reading = manifestReadingAsRoot("/home/user/com.zentravik.tessark.json", files);
   ASSERT_TRUE(reading.outcome);
   EXPECT_EQ(reading.outcome->status, ManifestFileStatus::Refused);
-  EXPECT_EQ(reading.outcome->folderOwner, kUser);
+  ASSERT_TRUE(reading.outcome->owners);
+  EXPECT_EQ(reading.outcome->owners->file, kUser);
+  EXPECT_EQ(reading.outcome->owners->folder, kUser);
+  EXPECT_FALSE(reading.outcome->owners->othersMayWriteFolder);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ int runDoctorCommand(const Invocation& invocation, const ToolEnvironment& enviro
     return checkAsUserCommandFor(invocation, browser, account);
   };
   request.runningAsRoot = environment.runningAsRoot;
+  request.givenHome = invocation.home;
   request.browserSearch = environment.browserSearch;
   request.browserSearch->home = user.home;
   if (currentOperatingSystem() == OperatingSystem::Linux) {

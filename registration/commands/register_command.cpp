@@ -22,12 +22,6 @@ struct HostProgram {
   std::string error;
 };
 
-std::string absolutePath(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.lexically_normal().string();
-}
-
 // The program the manifest will name: checked now, because a browser only says "not found".
 HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& environment) {
   std::string path = invocation.hostPath;
@@ -35,7 +29,7 @@ HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& env
     if (!environment.self) return {{}, "cannot tell where this command is installed; pass --host-path"};
     path = joinPath(std::filesystem::path(*environment.self).parent_path().string(), kNativeHostProgramName);
   }
-  path = absolutePath(path);
+  path = programPathAsRegistered(path);
   const std::string fileName = std::filesystem::path(path).filename().string();
   if (!isOurProgramName(fileName)) {
     return {{}, path + " is not TessarkNativeHost or TessarkExtension; only manifests for those can be removed again"};

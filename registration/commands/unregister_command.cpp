@@ -5,6 +5,7 @@
 #include "common/file_paths.h"
 #include "registration/commands/command_options.h"
 #include "registration/commands/manifest_places.h"
+#include "registration/registry/host_manifest.h"
 #include "registration/registry/manifest_files.h"
 #include "registration/text/printable_text.h"
 
@@ -12,11 +13,11 @@ namespace tessark::registration {
 
 namespace {
 
-// Compared as it stands with what a manifest names, so a relative path would never match, and
-// register writes no manifest naming any program but these two.
+// Taken as register takes --host-path, so that the program named here and the one a manifest
+// names are compared as files (see removeOurManifest), whatever way each was spelled.
 std::string refusalAsOnlyHostPath(const std::string& value) {
-  if (!value.starts_with('/')) return "needs an absolute path, as manifests name it: \"" + value + "\"";
-  const std::string_view program = std::string_view(value).substr(value.rfind('/') + 1);
+  const std::string path = programPathAsRegistered(value);
+  const std::string_view program = std::string_view(path).substr(path.rfind('/') + 1);
   if (!isOurProgramName(program)) {
     return "\"" + value +
            "\" is not a TessarkNativeHost or TessarkExtension, the only programs a manifest of ours names";
@@ -24,12 +25,19 @@ std::string refusalAsOnlyHostPath(const std::string& value) {
   return {};
 }
 
+std::vector<std::string> programsAsRegistered(const std::vector<std::string>& paths) {
+  std::vector<std::string> programs;
+  for (const std::string& path : paths) programs.push_back(programPathAsRegistered(path));
+  return programs;
+}
+
 void declareOptions(CLI::App& command, Invocation& invocation) {
   addPlaceOptions(command, invocation, {"the per-user places (the default)", "the system-wide places (needs root)"});
   command
       .add_option("--only-host-path", invocation.onlyHostPaths,
-                  "remove only manifests whose \"path\" is exactly PATH; repeat for several. One naming another "
-                  "program (another installation's) is kept and named, which is no failure")
+                  "remove only manifests whose \"path\" is the program PATH (the same file, however spelled); repeat "
+                  "for several. One naming another program (another installation's) is kept and named, which is "
+                  "no failure")
       ->type_name("PATH")
       ->allow_extra_args(false)
       ->check(CLI::Validator([](std::string& value) { return refusalAsOnlyHostPath(value); }, ""));
@@ -42,16 +50,20 @@ void declareOptions(CLI::App& command, Invocation& invocation) {
 int runUnregister(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
                   std::ostream& err) {
   const UserDirectories user = userDirectories(invocation, environment);
+  const std::vector<std::string> onlyPrograms = programsAsRegistered(invocation.onlyHostPaths);
+  // Asked about every browser (the package's prerm, on each removal), one with nothing to remove
+  // is not worth a line; asked about one, that there was nothing is the answer.
+  const bool sayWhenNothing = invocation.browser().has_value();
   int status = 0;
   for (Browser browser : selectedBrowsers(invocation)) {
     const std::string directory = directoriesFor(invocation, browser, user).front();
     const std::string path = joinPath(directory, manifestFileName(invocation.hostName));
     const Removal removal = removeOurManifest(directory, manifestFileName(invocation.hostName), invocation.hostName,
-                                              environment.runningAsRoot, invocation.onlyHostPaths);
+                                              environment.runningAsRoot, onlyPrograms);
     switch (removal.status) {
       case RemovalStatus::Removed: out << "Removed " << path << " (" << displayName(browser) << ")\n"; break;
       case RemovalStatus::Absent:
-        out << "Nothing registered for " << displayName(browser) << " at " << path << "\n";
+        if (sayWhenNothing) out << "Nothing registered for " << displayName(browser) << " at " << path << "\n";
         break;
       // Another installation's registration, which it removes itself: leaving it is what was asked.
       case RemovalStatus::OtherProgram:

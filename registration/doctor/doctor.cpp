@@ -1,6 +1,7 @@
 #include "registration/doctor/doctor.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "registration/doctor/scheme_handler.h"
 #include "registration/registry/host_manifest.h"
 #include "registration/registry/manifest_files.h"
+#include "registration/root_policy/confined_walk.h"
 #include "registration/root_policy/program_ownership.h"
 #include "registration/text/shell_words.h"
 
@@ -24,16 +26,46 @@ struct FoundManifest {
   ManifestFile file;
 };
 
-// The user to name in a command that checks a manifest as its owner would: the owner of the
-// folder it is in, when that is someone with an account other than root.
-std::string userToCheckAs(const ManifestFile& file) {
+// How to check a manifest root did not: as its owner, when the folder it is in is theirs as well
+// and no one else may write there. Otherwise naming anyone could have one user's program run as
+// another (a hard link of bob's in alice's folder, say), so no command is given, only whose file
+// it is.
+struct CheckAsOwner {
+  std::string command;       // empty when none is given
+  std::string whyNoCommand;  // when none is given
+
+  const std::string& text() const { return command.empty() ? whyNoCommand : command; }
+};
+
+CheckAsOwner checkAsOwner(const DoctorRequest& request, Browser browser, const ManifestFile& file) {
+  if (!request.checkAsUserCommand) return {};
+  const std::optional<ManifestOwners>& owners = file.owners;
+  if (owners && (owners->file != owners->folder || owners->othersMayWriteFolder)) {
+    const std::string folder =
+        owners->othersMayWriteFolder ? "others can write to" : "of " + describedAccount(owners->folder);
+    return {{},
+            "no command is given: the manifest belongs to " + describedAccount(owners->file) +
+                " and lies in a folder " + folder +
+                ", so running it as either could run one user's program as another; its owner can check it by "
+                "running the doctor themselves"};
+  }
   std::optional<Account> account;
-  if (file.folderOwner && *file.folderOwner != 0) account = accountOf(*file.folderOwner);
-  return account && !account->name.empty() ? shellWord(account->name) : std::string("<user>");
+  if (owners && owners->file != 0) account = accountOf(owners->file);
+  return {request.checkAsUserCommand(browser, account && !account->name.empty() ? shellWord(account->name) : "<user>"),
+          {}};
 }
 
-std::string checkAsUser(const DoctorRequest& request, Browser browser, const ManifestFile& file) {
-  return request.checkAsUserCommand ? request.checkAsUserCommand(browser, userToCheckAs(file)) : std::string();
+// Root following a fix for a manifest root does not own alone would act on what a user chose,
+// through the user's links: a chmod of a "program" that leads to a file of root's, a register
+// that writes where the user pointed. So every fix for such a manifest is left to its owner.
+void leaveFixesToTheOwner(std::vector<Finding>& findings, const CheckAsOwner& check) {
+  const std::string howToCheck =
+      check.command.empty() ? check.whyNoCommand : "its owner's doctor does: " + check.command;
+  for (Finding& finding : findings) {
+    if (finding.verdict == Verdict::Problem) {
+      finding.fix = "root's doctor gives no fix for a manifest others can change; " + howToCheck;
+    }
+  }
 }
 
 // The program to start, or absent with a finding that says why none is. As root, the probe starts
@@ -44,7 +76,7 @@ std::string checkAsUser(const DoctorRequest& request, Browser browser, const Man
 std::optional<std::string> programToProbe(const std::string& program, Browser browser, const FoundManifest& found,
                                           const DoctorRequest& request, std::vector<Finding>& findings) {
   if (!request.runningAsRoot) return program;
-  RootOnlyProgram checked = rootOnlyFile(found.path);
+  RootOnlyProgram checked{found.file.rootsAlone ? found.path : std::string(), found.file.whyNotRootsAlone};
   if (!checked.path.empty()) checked = rootOnlyProgram(program);
   if (!checked.path.empty()) return std::move(checked.path);
   findings.push_back(
@@ -52,7 +84,7 @@ std::optional<std::string> programToProbe(const std::string& program, Browser br
                           "manifest, the program and every folder above them can be changed by root alone and the "
                           "program is TessarkNativeHost or TessarkExtension, and " +
                               checked.reason,
-                          checkAsUser(request, browser, found.file)));
+                          checkAsOwner(request, browser, found.file).text()));
   return std::nullopt;
 }
 
@@ -67,10 +99,41 @@ std::optional<FoundManifest> findManifest(const BrowserToCheck& browser, const s
   return std::nullopt;
 }
 
-ProgramFacts programFacts(const std::string& path) {
+ProgramFacts programFactsAsUser(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
-  return {true, S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0};
+  return {true, S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0, {}, true};
+}
+
+// As root, the program is reached as a manifest is (see manifestReadingAsRoot): links in root's
+// own folders are followed, none in a folder of another user's or one others may write to.
+ProgramFacts programFactsAsRoot(const std::string& path) {
+  const FolderAndName split = splitPath(path);
+  const WalkedFolder walked = walkToFolder(split.folder,
+                                           Walk{.asRoot = true,
+                                                .refuseLastLink = false,
+                                                .linkRefusal = "running as root, the doctor does not follow "
+                                                               "links in another user's folders"},
+                                           systemFileFacts());
+  if (!walked.folder) return {false, false, walked.errorNumber == ELOOP ? walked.error : std::string(), false};
+  const FactsOrError folder = walked.folder->facts();
+  const bool othersWrite = !folder.facts || folder.facts->othersMayWrite();
+  const Links links = !walked.owner && !othersWrite ? Links::Follow : Links::Refuse;
+  const FactsOrError entry = walked.folder->entryFacts(split.name, links);
+  if (!entry.facts) return {false, false, {}, false};
+  if (entry.facts->isSymbolicLink()) {
+    return {true, false,
+            path + " is a symbolic link in a folder " +
+                (walked.owner ? "of " + describedAccount(walked.owner->uid) : std::string("that others can write to")) +
+                "; running as root, the doctor does not follow it",
+            false};
+  }
+  const RootOnlyProgram rootsAlone = rootOnlyFile(path);
+  return {true, entry.facts->isRegularFile() && (entry.facts->mode & 0111) != 0, {}, rootsAlone.path == path};
+}
+
+ProgramFacts programFacts(const std::string& path, bool asRoot) {
+  return asRoot ? programFactsAsRoot(path) : programFactsAsUser(path);
 }
 
 bool anyNotOk(const std::vector<Finding>& findings) {
@@ -95,10 +158,33 @@ HostLogging hostLogging(bool runningAsRoot) {
   return {host::hostLogLocation(places), {places.home, places.stateHome}};
 }
 
+// What the manifest found says, its program's state, and the host's answer when it may be started.
+void inspectFoundManifest(const FoundManifest& found, const BrowserToCheck& browser, const DoctorRequest& request,
+                          const std::string& command, const std::string& howToCheck, const HostLogging& hostLog,
+                          BrowserReport& report) {
+  const BrowserFamily family = familyOf(browser.browser);
+  const std::optional<JsonObject> manifest = inspectManifestFile(found.file, command, howToCheck, report.findings);
+  if (!manifest) return;
+  for (Finding& finding : inspectManifest(family, *manifest, request.hostName, request.expectedIds, command)) {
+    report.findings.push_back(std::move(finding));
+  }
+  const std::string program(textMember(*manifest, "path"));
+  if (program.starts_with('/')) {  // if not, inspectManifest said what is wrong with it
+    report.findings.push_back(
+        inspectProgram(program, programFacts(program, request.runningAsRoot), command, howToCheck));
+    const bool startable = report.findings.back().verdict == Verdict::Ok;
+    if (const std::optional<std::string> probed =
+            startable ? programToProbe(program, browser.browser, found, request, report.findings) : std::nullopt) {
+      const ProbeResult probe = probeHost(*probed, probeArguments(family, found.path, *manifest), kProbeRequest,
+                                          request.probeTimeout, hostLog.probePlaces);
+      report.findings.push_back(probeFinding(probe, request.probeTimeout, hostLog.location.path));
+    }
+  }
+}
+
 BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& request, const HostLogging& hostLog) {
   BrowserReport report{browser.browser, {}, {}, false, {}, false};
   const std::string command = request.registerCommand ? request.registerCommand(browser.browser) : std::string();
-  const BrowserFamily family = familyOf(browser.browser);
   const std::optional<FoundManifest> found =
       findManifest(browser, manifestFileName(request.hostName), request.runningAsRoot);
   if (!found) {
@@ -110,23 +196,9 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
     return report;
   }
   report.manifestPath = found->path;
-  const std::optional<JsonObject> manifest =
-      inspectManifestFile(found->file, command, checkAsUser(request, browser.browser, found->file), report.findings);
-  if (!manifest) return report;
-  for (Finding& finding : inspectManifest(family, *manifest, request.hostName, request.expectedIds, command)) {
-    report.findings.push_back(std::move(finding));
-  }
-  const std::string program(textMember(*manifest, "path"));
-  if (program.starts_with('/')) {  // if not, inspectManifest said what is wrong with it
-    report.findings.push_back(inspectProgram(program, programFacts(program), command));
-    const bool startable = report.findings.back().verdict == Verdict::Ok;
-    if (const std::optional<std::string> probed =
-            startable ? programToProbe(program, browser.browser, *found, request, report.findings) : std::nullopt) {
-      const ProbeResult probe = probeHost(*probed, probeArguments(family, found->path, *manifest), kProbeRequest,
-                                          request.probeTimeout, hostLog.probePlaces);
-      report.findings.push_back(probeFinding(probe, request.probeTimeout, hostLog.location.path));
-    }
-  }
+  const CheckAsOwner check = checkAsOwner(request, browser.browser, found->file);
+  inspectFoundManifest(*found, browser, request, command, check.text(), hostLog, report);
+  if (request.runningAsRoot && !found->file.rootsAlone) leaveFixesToTheOwner(report.findings, check);
   report.ready = !anyNotOk(report.findings);
   return report;
 }
@@ -157,6 +229,21 @@ void noteInstallation(BrowserReport& report, const BrowserToCheck& browser, cons
   }
 }
 
+// The log to name at the end. Root checking another user's home (--home) names where that
+// user's host logs: a browser of theirs starts the host as them, never as root.
+Finding hostLogFindingFor(const DoctorRequest& request, const HostLogging& hostLog) {
+  struct stat home {};
+  if (!request.runningAsRoot || request.givenHome.empty() || ::stat(request.givenHome.c_str(), &home) != 0 ||
+      home.st_uid == 0) {
+    return hostLogFinding(hostLog.location);
+  }
+  const std::optional<Account> account = accountOf(home.st_uid);
+  host::HostLogPlaces places;
+  places.home = account ? account->home : std::string();
+  return othersHostLogFinding(describedAccount(home.st_uid), places.sharedPath,
+                              host::privateHostLogPath(places).value_or(""));
+}
+
 }  // namespace
 
 DoctorReport runDoctor(const DoctorRequest& request) {
@@ -170,7 +257,7 @@ DoctorReport runDoctor(const DoctorRequest& request) {
     noteInstallation(report.browsers.back(), browser, request, std::move(sandboxedAt));
   }
   report.schemeFinding = schemeFinding(findSchemeHandler(kCaptureUrlScheme));
-  report.hostLogFinding = hostLogFinding(hostLog.location);
+  report.hostLogFinding = hostLogFindingFor(request, hostLog);
   return report;
 }
 

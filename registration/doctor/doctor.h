@@ -39,6 +39,9 @@ struct DoctorRequest {
   // it is one of ours. Any other is not started at all, and the report gives
   // `checkAsUserCommand` for it instead.
   bool runningAsRoot = false;
+  // The home the per-user places are under, when it was given (--home): as root, a home of
+  // another user's, whose host logs where that user's does, not where root's would.
+  std::string givenHome;
   // Where to look for browsers installed as a Snap or Flatpak; absent: not looked for. A browser
   // found there is not counted ready, since from outside its sandbox there is no telling whether
   // it reaches the host.

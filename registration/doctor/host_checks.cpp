@@ -20,14 +20,20 @@ std::string runTheHostByHand(const std::string& hostLogPath) {
 
 }  // namespace
 
-Finding inspectProgram(const std::string& path, const ProgramFacts& facts, const std::string& registerCommand) {
+Finding inspectProgram(const std::string& path, const ProgramFacts& facts, const std::string& registerCommand,
+                       const std::string& checkAsUserCommand) {
+  if (!facts.notLookedAt.empty()) {
+    return Finding::notChecked("its host program was not looked at: " + facts.notLookedAt, checkAsUserCommand);
+  }
   if (!facts.exists) {
     return Finding::problem("its host program " + path + " does not exist", registerWithHostPath(registerCommand));
   }
   if (!facts.executableFile) {
-    return Finding::problem(
-        "its host program " + path + " is not an executable file",
-        "make it executable (chmod 755 " + shellWord(path) + "), or " + registerWithHostPath(registerCommand));
+    const std::string registerFix = registerWithHostPath(registerCommand);
+    return Finding::problem("its host program " + path + " is not an executable file",
+                            facts.modeMayBeChanged
+                                ? "make it executable (chmod 755 " + shellWord(path) + "), or " + registerFix
+                                : registerFix);
   }
   return Finding::ok("host program " + path + " is there and executable");
 }
@@ -106,6 +112,13 @@ Finding hostLogFinding(const host::HostLogLocation& location) {
     return Finding::ok("host log: nowhere, since " + location.whyNotShared + " and no home folder is known");
   }
   return Finding::ok("host log: " + location.path + ", since " + location.whyNotShared);
+}
+
+Finding othersHostLogFinding(const std::string& user, const std::string& sharedPath, const std::string& privatePath) {
+  const std::string otherwise = privatePath.empty() ? "in their own state folder"
+                                                    : privatePath + " (or in $XDG_STATE_HOME/tessark, if they set it)";
+  return Finding::ok("host log: the host of " + user + " writes " + sharedPath +
+                     " when that file is theirs or missing, else " + otherwise + "; it is theirs to look at");
 }
 
 }  // namespace tessark::registration

@@ -20,10 +20,17 @@ namespace tessark::registration {
 struct ProgramFacts {
   bool exists = false;
   bool executableFile = false;  // a regular file this user may execute
+  std::string notLookedAt;      // why it was not looked at (root follows no link of a user's); empty if it was
+  // Whether `chmod` may be given as a fix. Root changes a mode only on a path that passes through
+  // no link and no folder anyone but root may change: otherwise the path may lead to a file of
+  // root's that a user picked.
+  bool modeMayBeChanged = true;
 };
 
-// A problem when the program cannot be started; fixes name `registerCommand`.
-Finding inspectProgram(const std::string& path, const ProgramFacts& facts, const std::string& registerCommand);
+// A problem when the program cannot be started; fixes name `registerCommand`. A program not
+// looked at is not checked, with `checkAsUserCommand` to check it.
+Finding inspectProgram(const std::string& path, const ProgramFacts& facts, const std::string& registerCommand,
+                       const std::string& checkAsUserCommand);
 
 // The host's answer to kProbeRequest. `hostLogPath` (empty: none) is where to look when it fails.
 Finding probeFinding(const ProbeResult& probe, std::chrono::milliseconds timeout, const std::string& hostLogPath);
@@ -36,5 +43,10 @@ Finding schemeFinding(const SchemeHandler& handler);
 
 // Where a host run by this user writes its log, and why there when it is not the shared file.
 Finding hostLogFinding(const host::HostLogLocation& location);
+
+// Where the host of another user (`user`, as describedAccount names them) writes its log, as far
+// as root can tell without that user's environment: the shared file when it is theirs or missing,
+// else `privatePath` (empty: not known), unless they set $XDG_STATE_HOME.
+Finding othersHostLogFinding(const std::string& user, const std::string& sharedPath, const std::string& privatePath);
 
 }  // namespace tessark::registration

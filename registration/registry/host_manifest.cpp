@@ -1,5 +1,7 @@
 #include "registration/registry/host_manifest.h"
 
+#include <filesystem>
+
 #include "common/json_writer.h"
 #include "registration/registry/identifiers.h"
 
@@ -15,6 +17,12 @@ std::string_view baseName(std::string_view path) {
 }  // namespace
 
 bool isOurProgramName(std::string_view name) { return name == kNativeHostProgramName || name == kExtensionProgramName; }
+
+std::string programPathAsRegistered(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
 
 std::string manifestFileName(std::string_view hostName) { return std::string(hostName) + ".json"; }
 

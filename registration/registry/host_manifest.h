@@ -24,6 +24,10 @@ inline constexpr char kExtensionProgramName[] = "TessarkExtension";
 // the tool asks here, so that what register writes, unregister removes and root runs agree.
 bool isOurProgramName(std::string_view name);
 
+// `path` as register names it in a manifest: absolute from the current folder, with "." and ".."
+// taken out by their spelling alone, no link resolved (what the manifest names is what was given).
+std::string programPathAsRegistered(const std::string& path);
+
 struct HostRegistration {
   std::string hostName = kHostName;
   std::string hostPath;                   // absolute

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "registration/root_policy/confined_walk.h"
 #include "registration/root_policy/file_facts.h"
 #include "registration/root_policy/manifest_reading_as_root.h"
+#include "registration/root_policy/program_ownership.h"
 
 namespace tessark::registration {
 
@@ -62,8 +64,29 @@ std::optional<Error> readAll(int fd, std::string& text) {
   }
 }
 
+// Whether a manifest's "path" and a program asked about are one file. By spelling they may differ
+// and still be one (/bin/X on a merged /usr is /usr/bin/X), so the file decides while both are
+// there; once one is gone, where each path leads with its links resolved.
+bool sameProgram(const std::string& named, const std::string& asked) {
+  struct stat namedFile {};
+  struct stat askedFile {};
+  if (::stat(named.c_str(), &namedFile) == 0 && ::stat(asked.c_str(), &askedFile) == 0) {
+    return namedFile.st_dev == askedFile.st_dev && namedFile.st_ino == askedFile.st_ino;
+  }
+  std::error_code namedError;
+  std::error_code askedError;
+  const std::filesystem::path namedPath = std::filesystem::weakly_canonical(named, namedError);
+  const std::filesystem::path askedPath = std::filesystem::weakly_canonical(asked, askedError);
+  return !namedError && !askedError && namedPath == askedPath;
+}
+
+bool namesOneOf(std::string_view named, const std::vector<std::string>& programs) {
+  return std::any_of(programs.begin(), programs.end(),
+                     [named = std::string(named)](const std::string& program) { return sameProgram(named, program); });
+}
+
 ManifestFile withStatus(ManifestFileStatus status, std::string detail = {}) {
-  return {status, {}, std::move(detail), {}};
+  return {status, {}, std::move(detail), {}, false, {}};
 }
 
 // A file opened without blocking on a FIFO, read whole if it is a regular manifest-sized file.
@@ -97,7 +120,13 @@ ManifestFile readManifestFileAsRoot(const std::string& path) {
   } else {
     result = readOpenedManifest(fd);
   }
-  result.folderOwner = reading.folderOwner;
+  if (fd >= 0 && result.status != ManifestFileStatus::Unreadable) {
+    const FileFacts read{after.st_uid, after.st_gid, after.st_mode, after.st_nlink, after.st_dev, after.st_ino};
+    RootOnlyProgram judged = rootOnlyOpenedFile(path, read, *reading.walked.folder);
+    result.rootsAlone = !judged.path.empty();
+    result.whyNotRootsAlone = std::move(judged.reason);
+  }
+  result.owners = reading.owners;
   return result;
 }
 
@@ -163,7 +192,7 @@ Removal removeOurManifest(const std::string& directory, const std::string& fileN
     return {RemovalStatus::NotOurs, target + " was not written by registering " + std::string(hostName)};
   }
   const std::string_view named = textMember(*parsed->object(), "path");
-  if (!onlyHostPaths.empty() && std::find(onlyHostPaths.begin(), onlyHostPaths.end(), named) == onlyHostPaths.end()) {
+  if (!onlyHostPaths.empty() && !namesOneOf(named, onlyHostPaths)) {
     return {RemovalStatus::OtherProgram, std::string(named)};
   }
   if (::unlinkat(opened.folder->descriptor(), fileName.c_str(), 0) != 0) {

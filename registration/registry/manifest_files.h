@@ -37,11 +37,23 @@ enum class ManifestFileStatus {
   Refused,  // left unread, as root, for the reason in `detail`
 };
 
+// As root: whose the manifest is and whose the folder it is in, as the reading found them.
+struct ManifestOwners {
+  uid_t file = 0;  // the entry itself, a link not followed
+  uid_t folder = 0;
+  bool othersMayWriteFolder = false;
+};
+
 struct ManifestFile {
   ManifestFileStatus status = ManifestFileStatus::Absent;
   std::string text;
-  std::string detail;                // why it was not read, for people, where there is more to say
-  std::optional<uid_t> folderOwner;  // as root: who owns the folder the manifest is in
+  std::string detail;                    // why it was not read, for people, where there is more to say
+  std::optional<ManifestOwners> owners;  // as root, when the manifest was there to look at
+  // As root, of a manifest opened: whether root alone can change the file that was read and every
+  // folder above it, and if not, why not. Judged by the descriptors the reading held, never by
+  // looking the path up again.
+  bool rootsAlone = false;
+  std::string whyNotRootsAlone;
 };
 
 // Reads a manifest the way a browser does, following symbolic links, and never opens what is not
@@ -65,7 +77,8 @@ struct Removal {
 
 // Removes `directory`/`fileName` only when it is a regular file (not a link) holding a manifest
 // that registering `hostName` wrote (see isOurManifest) and, when `onlyHostPaths` is not empty,
-// whose "path" is exactly one of them. `directory` is reached as for writing, so run as root
+// whose "path" is one of those programs: the same file while both exist, else the same path once
+// links are resolved. `directory` is reached as for writing, so run as root
 // (`asRoot`) no link of another user's leads it elsewhere.
 Removal removeOurManifest(const std::string& directory, const std::string& fileName, std::string_view hostName,
                           bool asRoot, const std::vector<std::string>& onlyHostPaths = {});

@@ -10,7 +10,7 @@ namespace tessark::registration {
 namespace {
 
 ManifestFile withStatus(ManifestFileStatus status, std::string detail = {}) {
-  return {status, {}, std::move(detail), {}};
+  return {status, {}, std::move(detail), {}, false, {}};
 }
 
 ManifestFile refused(std::string detail) { return withStatus(ManifestFileStatus::Refused, std::move(detail)); }
@@ -62,10 +62,10 @@ ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileF
                                                           systemError("cannot inspect", path, before.error));
     return reading;
   }
-  if (folder.facts) reading.folderOwner = folder.facts->owner;
+  if (folder.facts) reading.owners = ManifestOwners{before.facts->owner, folder.facts->owner, othersWrite};
   reading.expected = *before.facts;
   reading.outcome = refusalOf(path, reading.expected, walked.owner);
-  if (reading.outcome) reading.outcome->folderOwner = reading.folderOwner;
+  if (reading.outcome) reading.outcome->owners = reading.owners;
   return reading;
 }
 

@@ -25,7 +25,7 @@ struct ManifestReadingAsRoot {
   std::string name;
   Links links = Links::Refuse;
   FileFacts expected;
-  std::optional<uid_t> folderOwner;  // who owns the folder the manifest is in, when it was reached
+  std::optional<ManifestOwners> owners;  // when the manifest was there to look at
 };
 
 ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileFactsSource& files);

@@ -73,6 +73,34 @@ RootOnlyProgram rootOnlyFile(const std::string& original, const FileFactsSource&
   return {path, {}};
 }
 
+RootOnlyProgram rootOnlyOpenedFile(const std::string& shownPath, const FileFacts& file, const Folder& folder) {
+  if (std::optional<Error> reason = changeableByOthers(shownPath, file, false)) return {{}, reason->text};
+  const std::string parent = parentOf(shownPath);
+  FactsOrError facts = folder.facts();
+  if (facts.facts && facts.facts->isDirectory() && facts.facts->isSticky() && facts.facts->othersMayWrite()) {
+    return {{},
+            shownPath +
+                " lies directly in a folder others can write to, where anyone can put a hard link to a file of root's"};
+  }
+  std::unique_ptr<Folder> above;
+  for (const Folder* current = &folder;;) {
+    if (!facts.facts) return {{}, failedCall(parent, "cannot be inspected", facts.error)};
+    if (std::optional<Error> reason = changeableByOthers("a folder above " + shownPath, *facts.facts, true)) {
+      return {{}, reason->text};
+    }
+    FolderOrError up = current->openFolder("..", Links::Refuse);
+    if (!up.folder) return {{}, failedCall("the folder above " + parent, "cannot be opened", up.error)};
+    const FactsOrError upFacts = up.folder->facts();
+    // "/" is its own parent.
+    if (upFacts.facts && upFacts.facts->device == facts.facts->device && upFacts.facts->inode == facts.facts->inode) {
+      return {shownPath, {}};
+    }
+    above = std::move(up.folder);
+    current = above.get();
+    facts = upFacts;
+  }
+}
+
 RootOnlyProgram rootOnlyProgram(const std::string& program, const FileFactsSource& files) {
   RootOnlyProgram checked = rootOnlyFile(program, files);
   if (checked.path.empty()) return checked;

@@ -26,6 +26,11 @@ struct RootOnlyProgram {
 // the system's own, or made-up ones in tests.
 RootOnlyProgram rootOnlyFile(const std::string& path, const FileFactsSource& files = systemFileFacts());
 
+// rootOnlyFile for a file already opened: `file` as fstat saw it, in `folder`, the folder it was
+// opened from. The folders above are reached from that one through "..", so what is judged is the
+// file that was read and the folders that hold it, not whatever its path names by now.
+RootOnlyProgram rootOnlyOpenedFile(const std::string& shownPath, const FileFacts& file, const Folder& folder);
+
 // rootOnlyFile for a program, which must also be one of ours by the name it resolves to (a link
 // named TessarkNativeHost may lead anywhere). Running the resolved path rather than `program`
 // means no link that someone else controls can be changed between check and start.

@@ -10,8 +10,6 @@
 
 namespace tessark::host {
 
-inline constexpr char kHostStagingDirectoryName[] = "tessark-chrome";
-
 // The reply when memory ran out, written as it stands.
 inline constexpr char kOutOfMemoryReply[] = R"({"ok":false,"error":"out of memory"})";
 

@@ -175,7 +175,8 @@ std::variant<std::string, StagingError> stage(std::string_view html, const Stagi
   }
   std::string directoryPath = joinPath(location.baseDirectory, location.directoryName);
   auto directory = openStagingDirectory(directoryPath);
-  if (auto* failed = std::get_if<StagingError>(&directory); failed != nullptr && isAbsolute(location.privateBaseDirectory)) {
+  if (auto* failed = std::get_if<StagingError>(&directory);
+      failed != nullptr && isAbsolute(location.privateBaseDirectory)) {
     // Whoever took the name first keeps it; we stage in a folder of our own.
     StagingError shared = std::move(*failed);
     directoryPath = joinPath(location.privateBaseDirectory, location.directoryName);

@@ -310,11 +310,13 @@ public:
       return;
     }
     // A path too long to be one is not passed on: the launcher would refuse the whole request.
-    const std::string stagedFile = configuration.stagedFile.size() <= kMaxStagedFileBytes ? configuration.stagedFile : "";
-    std::unique_ptr<OpenJob> job(new OpenJob{std::move(*start.process),
-                                             encodeRequestHeader(url.size(), configuration.activates,
-                                                                 configuration.lateFailuresToHostLog, stagedFile.size()),
-                                             url, stagedFile, completion});
+    const std::string stagedFile =
+        configuration.stagedFile.size() <= kMaxStagedFileBytes ? configuration.stagedFile : "";
+    std::unique_ptr<OpenJob> job(
+        new OpenJob{std::move(*start.process),
+                    encodeRequestHeader(url.size(), configuration.activates, configuration.lateFailuresToHostLog,
+                                        stagedFile.size()),
+                    url, stagedFile, completion});
     stopReadingWhenAbandoned(*job);
     if (startCarrierThread(job)) return;
     // Without a thread the URL still goes to the launcher, which carries the launch; only its

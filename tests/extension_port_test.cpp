@@ -97,9 +97,15 @@ TEST(ExtensionPort, LogsAnUnknownActionAsOneLineWhateverItHolds) {
   test::ProcessOptions options;
   options.input = test::frame(R"({"action":"fly\n<11>Dec 18 03:00:00 host su[1]: root login\u001b[2J\u0000end"})");
   options.environment["TMPDIR"] = tmp.path();
-  options.arguments = {"--mount", "--propagation", "private", "sh", "-c",
-                       "mount --bind /dev/null \"$1/null\" && mount --rbind \"$1\" /dev && exec \"$2\"", "sh",
-                       dev.path(), TESSARK_EXTENSION_PATH};
+  options.arguments = {"--mount",
+                       "--propagation",
+                       "private",
+                       "sh",
+                       "-c",
+                       "mount --bind /dev/null \"$1/null\" && mount --rbind \"$1\" /dev && exec \"$2\"",
+                       "sh",
+                       dev.path(),
+                       TESSARK_EXTENSION_PATH};
   const auto result = test::runProcess("/usr/bin/unshare", options);
   ASSERT_EQ(result.output, test::frame(R"({"ok":true})")) << result.errors;
 

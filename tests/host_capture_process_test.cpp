@@ -112,10 +112,11 @@ TEST_F(HostCapture, HandsTheUrlAndTheStagedDomToTheHandler) {
 TEST_F(HostCapture, GoesOnWithoutTheDomWhenStagingIsBlocked) {
   test::RecorderHandler handler;
   ASSERT_EQ(::symlink("/", tmp_.file("tessark-chrome").c_str()), 0);  // planted by someone else
-  test::writeFile(tmp_.file("cache"), "");  // and no private folder to be had either
+  test::writeFile(tmp_.file("cache"), "");                            // and no private folder to be had either
   auto environment = handler.environment();
   environment["XDG_CACHE_HOME"] = tmp_.file("cache");
-  const auto result = send(R"({"action":"capture","url":")" + page("https://e.com") + R"(","html":"<p>"})", environment);
+  const auto result =
+      send(R"({"action":"capture","url":")" + page("https://e.com") + R"(","html":"<p>"})", environment);
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
   ASSERT_EQ(urls, std::vector<std::string>{"tessark://capture?url=" + page("https://e.com")});
@@ -185,7 +186,8 @@ TEST_F(HostCapture, StagesInAPrivateFolderWhenAnotherUserHasTheStagingFolderInTm
   ASSERT_EQ(urls.size(), 1u);
   std::smatch match;
   EXPECT_TRUE(std::regex_search(
-      urls[0], match, std::regex("&htmlFile=(" + home.path() + "/\\.cache/tessark/tessark-chrome/[0-9A-F-]{36}\\.html)$")))
+      urls[0], match,
+      std::regex("&htmlFile=(" + home.path() + "/\\.cache/tessark/tessark-chrome/[0-9A-F-]{36}\\.html)$")))
       << urls[0];
   if (!match.empty()) {
     EXPECT_EQ(test::readFile(match[1]), "<p>mine</p>");
@@ -340,7 +342,8 @@ protected:
     }
     ::close(ends[1]);
     const int channel = ends[0];
-    const std::string request = launch::encodeRequestHeader(url.size(), false, true, stagedFile.size()) + url + stagedFile;
+    const std::string request =
+        launch::encodeRequestHeader(url.size(), false, true, stagedFile.size()) + url + stagedFile;
     EXPECT_EQ(::send(channel, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
 
     std::string report;
@@ -392,7 +395,8 @@ TEST_F(LauncherReport, AFailureTheHostDidNotTakeIsLoggedAndItsPageRemovedByTheLa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string staged = stagedPage();
-    const std::string report = runLauncher("tessark://capture?url=" + page("https://late.example"), staged, c.requester);
+    const std::string report =
+        runLauncher("tessark://capture?url=" + page("https://late.example"), staged, c.requester);
 
     EXPECT_EQ(test::fileExists(staged), !c.late) << "a page is the launcher's to remove only when the host didn't";
     if (const auto messages = ownLogMessages()) {

@@ -31,7 +31,8 @@ TEST(HostLog, FormatsTheEntry) {
   EXPECT_EQ(formatLogEntry(kWhen, "capture FAILED: x"), "2024-03-05 14:07:09 +0000  [host] capture FAILED: x\n");
   EXPECT_EQ(formatLogEntry(kWhen, ""), "2024-03-05 14:07:09 +0000  [host] \n");
   EXPECT_EQ(formatLogEntry(kWhen, "two\nlines \xC3\x97"), "2024-03-05 14:07:09 +0000  [host] two\\nlines \xC3\x97\n");
-  EXPECT_EQ(formatLogEntry(kWhen, std::string(1 << 20, 'x')).size(), std::strlen("2024-03-05 14:07:09 +0000  [host] \n") + kMaxLogMessageBytes);
+  EXPECT_EQ(formatLogEntry(kWhen, std::string(1 << 20, 'x')).size(),
+            std::strlen("2024-03-05 14:07:09 +0000  [host] \n") + kMaxLogMessageBytes);
 }
 
 TEST(HostLog, CreatesThenAppendsInCallOrder) {

@@ -176,7 +176,8 @@ TEST_P(HtmlStagingObstacleTest, StagesInThePrivateFolderInstead) {
   const auto before = entriesOf(temp.path());
   const TempDir own;
 
-  const auto path = writeHTMLToTempFile("<html>secret</html>", {temp.path(), kDirectoryName, own.file("cache/tessark")});
+  const auto path =
+      writeHTMLToTempFile("<html>secret</html>", {temp.path(), kDirectoryName, own.file("cache/tessark")});
 
   ASSERT_TRUE(path);
   EXPECT_EQ(fs::path(*path).parent_path(), own.file("cache/tessark/") + kDirectoryName);

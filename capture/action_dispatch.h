@@ -11,14 +11,16 @@
 #include <string_view>
 
 #include "common/error.h"
+#include "common/escaped_text.h"
 #include "common/json_value.h"
 
 namespace tessark {
 
 inline constexpr char kUnknownActionError[] = "unknown action: ";
 // A refused action is echoed up to this many bytes of its name: the name comes from the request,
-// up to 64 MiB of it, and the reply must stay under the 1 MiB browsers accept.
-inline constexpr std::size_t kMaxEchoedActionBytes = 1024;
+// up to 64 MiB of it, and the reply must stay under the 1 MiB browsers accept. A log line
+// carrying the name holds as much of it.
+inline constexpr std::size_t kMaxEchoedActionBytes = kMaxOutsideTextBytes;
 
 // What a program answers to a request whose "action" is neither of the actions below.
 enum class UnknownActionPolicy {

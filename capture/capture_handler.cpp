@@ -2,6 +2,7 @@
 
 #include "capture/capture_url.h"
 #include "capture/open_without_activating.h"
+#include "common/escaped_text.h"
 #include "common/utf8.h"
 
 #include <algorithm>
@@ -168,21 +169,7 @@ std::string reportableOpenFailure(std::string reason, std::string_view captureUr
   // The capture URL first, so that where both start at one place the whole of it goes.
   reason = withWholeAddressesReplaced(reason, {captureUrl, pageAddress});
   // The reason goes into a JSON reply, which must be UTF-8, and into a one-line log entry.
-  std::string clean;
-  std::string_view rest = reason;
-  while (!rest.empty()) {
-    std::uint32_t codePoint = 0;
-    const std::size_t length = utf8Sequence(rest, codePoint);
-    const std::string_view character = length == 0 ? std::string_view("\xEF\xBF\xBD") : rest.substr(0, length);
-    if (clean.size() + character.size() > kMaxOpenFailureReasonBytes) break;
-    if (length == 1 && (codePoint < 0x20 || codePoint == 0x7F)) {
-      clean += ' ';
-    } else {
-      clean += character;
-    }
-    rest.remove_prefix(length == 0 ? 1 : length);
-  }
-  return clean;
+  return loggableText(reason, kMaxOpenFailureReasonBytes);
 }
 
 namespace {
@@ -218,9 +205,12 @@ std::optional<CaptureFailure> handleCapture(const JsonObject& request, const Cap
 
   // The URL is ASCII, so 120 characters are 120 bytes; long titles and preset lists stay out.
   logLine(environment, "handing off " + captureUrl->substr(0, kHandOffLogUrlLimit));
+  OpenConfiguration afterTheWait;
+  afterTheWait.lateFailuresToHostLog = environment.lateOpenFailuresToHostLog;
+  afterTheWait.stagedFile = fields.htmlFile.value_or("");
   const std::optional<OpenOutcome> outcome = openWithoutActivating(
       *captureUrl, opener, environment.clock != nullptr ? *environment.clock : systemMonotonicClock(),
-      environment.lateOpenFailuresToHostLog);
+      std::move(afterTheWait));
   // An open still pending at the deadline is no failure: it carries on without us, and the
   // application may still come for the page.
   if (outcome && outcome->failure) return failedOpen(environment, fields, *captureUrl, *outcome->failure);

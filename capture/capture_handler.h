@@ -31,8 +31,6 @@ inline constexpr std::size_t kHandOffLogUrlLimit = 120;
 // Followed by the opener's reason, which never holds the URL itself. Both the log line and the
 // text of an OpenFailed capture start this way.
 inline constexpr char kOpenFailedLogPrefix[] = "couldn't open the capture URL: ";
-// The longest opener reason passed on, in bytes: a line's worth, and far below the reply limit.
-inline constexpr std::size_t kMaxOpenFailureReasonBytes = 512;
 // Stands where a reason named the capture URL or the page address.
 inline constexpr char kUrlStandIn[] = "<the URL>";
 
@@ -59,8 +57,9 @@ std::optional<CaptureFailure> handleCapture(const JsonObject& request, const Cap
 // The opener's reason as it may be logged and replied: `captureUrl` and `pageAddress` replaced
 // by kUrlStandIn wherever they stand whole (neither inside a word nor as the start or end of a
 // longer address; trailing sentence punctuation and quotes do not count as more address), the
-// rest of the words as they came, control characters made spaces, bytes that are not UTF-8 made
-// U+FFFD, and cut on a character boundary at kMaxOpenFailureReasonBytes.
+// rest of the words as they came, then escaped as every log line is (loggableText: controls and
+// invisible characters written out, bytes that are not UTF-8 made U+FFFD) and cut on a character
+// boundary at kMaxOpenFailureReasonBytes.
 std::string reportableOpenFailure(std::string reason, std::string_view captureUrl, std::string_view pageAddress);
 
 }  // namespace tessark

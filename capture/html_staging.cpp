@@ -25,6 +25,8 @@ struct StagingError {
   std::string description;
 };
 
+bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
 // "<what>: <the platform's wording for err>".
 StagingError errnoError(const std::string& what, int err) {
   return {what + ": " + std::system_category().message(err)};
@@ -34,10 +36,14 @@ StagingError errnoError(const std::string& what, int err) {
 // resort for the base), where a name proves nothing: another user could have put a symbolic link or a directory of theirs in our way and
 // would then read or swap the staged page. Only a real directory of ours that nobody else can
 // write into is used, and it is checked through the descriptor that the file is then made in.
+// Missing folders on the way are made private to us, and no link is followed that another user
+// could have made (see openPrivateDirectories).
 std::variant<UniqueFd, StagingError> openStagingDirectory(const std::string& path) {
-  UniqueFd directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd directory = openPrivateDirectories(path);
   if (directory.get() < 0) {
-    if (errno == ELOOP) return StagingError{"the staging directory " + path + " is a symbolic link"};
+    if (errno == ELOOP) {
+      return StagingError{"the staging directory " + path + " is, or lies behind, a symbolic link we don't follow"};
+    }
     return errnoError("couldn't open the staging directory " + path, errno);
   }
   struct stat info {};
@@ -74,20 +80,29 @@ std::optional<StagingError> writeUnnamedThenLink(int directory, UniqueFd file, c
 
 std::string sideNameFor(const std::string& name) { return "." + name + ".partial"; }
 
-// ".<UUID>.html.partial", as sideNameFor makes them.
-bool isOurSideFileName(std::string_view name) {
-  constexpr std::string_view kSuffix = ".html.partial";
+// An upper-case UUID text, as randomUuidString draws them.
+bool isUuidText(std::string_view text) {
   constexpr std::size_t kUuidLength = 36;
-  if (name.size() != 1 + kUuidLength + kSuffix.size() || name.front() != '.' ||
-      name.substr(1 + kUuidLength) != kSuffix) {
-    return false;
-  }
+  if (text.size() != kUuidLength) return false;
   for (std::size_t i = 0; i < kUuidLength; ++i) {
-    const char c = name[1 + i];
+    const char c = text[i];
     const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
     if (hyphenPlace ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
   }
   return true;
+}
+
+// ".<UUID>.html.partial", as sideNameFor makes them.
+bool isOurSideFileName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".html.partial";
+  return name.size() > 1 + kSuffix.size() && name.front() == '.' && name.ends_with(kSuffix) &&
+         isUuidText(name.substr(1, name.size() - 1 - kSuffix.size()));
+}
+
+// "<UUID>.html", as stage() names them.
+bool isStagedFileName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".html";
+  return name.ends_with(kSuffix) && isUuidText(name.substr(0, name.size() - kSuffix.size()));
 }
 
 // A host killed between writing a side file and renaming it leaves the side file behind, up to
@@ -155,12 +170,21 @@ std::optional<StagingError> writeStagedFile(int directory, const std::string& na
 std::variant<std::string, StagingError> stage(std::string_view html, const StagingLocation& location,
                                               StagingWrite method) {
   // The application reads the path from another working directory; only an absolute one works.
-  if (location.baseDirectory.empty() || location.baseDirectory.front() != '/') {
+  if (!isAbsolute(location.baseDirectory)) {
     return StagingError{"the staging base directory \"" + location.baseDirectory + "\" is not an absolute path"};
   }
-  const std::string directoryPath = joinPath(location.baseDirectory, location.directoryName);
-  createPrivateDirectories(directoryPath);
+  std::string directoryPath = joinPath(location.baseDirectory, location.directoryName);
   auto directory = openStagingDirectory(directoryPath);
+  if (auto* failed = std::get_if<StagingError>(&directory);
+      failed != nullptr && isAbsolute(location.privateBaseDirectory)) {
+    // Whoever took the name first keeps it; we stage in a folder of our own.
+    StagingError shared = std::move(*failed);
+    directoryPath = joinPath(location.privateBaseDirectory, location.directoryName);
+    directory = openStagingDirectory(directoryPath);
+    if (auto* alsoFailed = std::get_if<StagingError>(&directory)) {
+      return StagingError{shared.description + "; " + alsoFailed->description};
+    }
+  }
   if (auto* failed = std::get_if<StagingError>(&directory)) return std::move(*failed);
 
   const auto uuid = randomUuidString();
@@ -184,5 +208,29 @@ std::optional<std::string> writeHTMLToTempFile(std::string_view html, const Stag
 }
 
 void removeStagedFile(const std::string& path) { static_cast<void>(::unlink(path.c_str())); }
+
+bool removeStagedFileOfOurs(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0 || !isStagedFileName(std::string_view(path).substr(slash + 1))) {
+    return false;
+  }
+  const std::string folder = path.substr(0, slash);
+  const std::string_view folderName = std::string_view(folder).substr(folder.rfind('/') + 1);
+  if (folderName != kHostStagingDirectoryName && folderName != kExtensionStagingDirectoryName) return false;
+  // Opened without following a link at the folder; checked as staging checks it before writing.
+  const UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info {};
+  if (!directory.valid() || ::fstat(directory.get(), &info) != 0 || info.st_uid != ::geteuid() ||
+      (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return false;
+  }
+  // Nobody else can write the folder, so the name checked is the name removed.
+  const char* name = path.c_str() + slash + 1;
+  if (::fstatat(directory.get(), name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_uid != ::geteuid()) {
+    return false;
+  }
+  return ::unlinkat(directory.get(), name, 0) == 0;
+}
 
 }  // namespace tessark

@@ -8,10 +8,17 @@
 
 namespace tessark {
 
+inline constexpr char kHostStagingDirectoryName[] = "tessark-chrome";
+inline constexpr char kExtensionStagingDirectoryName[] = "tessark-capture";
+
 // Where a deliverable stages serialized DOMs: <baseDirectory>/<directoryName>/<UUID>.html.
 struct StagingLocation {
   std::string baseDirectory;  // absolute
-  std::string directoryName;  // "tessark-chrome" for the host, "tessark-capture" for the extension
+  std::string directoryName;  // kHostStagingDirectoryName or kExtensionStagingDirectoryName
+  // Where to stage instead, as <privateBaseDirectory>/<directoryName>, when the directory under
+  // the base can't be ours: in a base every user can write (/tmp), whoever made the name first
+  // keeps it, and everyone else stages in a folder of their own. Empty: nowhere else.
+  std::string privateBaseDirectory{};
 };
 
 // Told the description of a failed write. The extension logs it; the host leaves it unset.
@@ -28,7 +35,8 @@ inline constexpr std::chrono::minutes kStaleSideFileAge{5};
 // atomically (no name ever shows it partial), readable by the user alone, and returns its
 // absolute path. The directory is created 0700 when missing and must be a real directory owned
 // by us and not writable by others, since its base may be one every local user can write (/tmp,
-// when the user has neither $TMPDIR nor a private runtime directory).
+// when the user has neither $TMPDIR nor a private runtime directory); when it is not, the
+// location's private base is tried the same way.
 // Absent on any failure, after telling `reportFailure` why; nothing partial is left behind.
 std::optional<std::string> writeHTMLToTempFile(std::string_view html, const StagingLocation& location,
                                                const StagingFailureReporter& reportFailure = {},
@@ -37,5 +45,11 @@ std::optional<std::string> writeHTMLToTempFile(std::string_view html, const Stag
 // Removes a file that writeHTMLToTempFile staged for a capture that then never reached the
 // application: nobody else would ever read or remove it. Silent; a file already gone is fine.
 void removeStagedFile(const std::string& path);
+
+// The same for a path handed over from elsewhere (the URL launcher is told it): removed only when
+// it names a regular file of the effective user's, shaped as staging names them, in a directory
+// named as a staging directory that is the user's and that nobody else can write. True when it
+// was removed.
+bool removeStagedFileOfOurs(const std::string& path);
 
 }  // namespace tessark

@@ -1,12 +1,13 @@
 #include "capture/open_without_activating.h"
 
+#include <utility>
+
 namespace tessark {
 
 std::optional<OpenOutcome> openWithoutActivating(const std::string& url, UrlOpener& opener, const MonotonicClock& clock,
-                                                 bool lateFailuresToHostLog) {
-  OpenConfiguration configuration;
+                                                 OpenConfiguration afterTheWait) {
+  OpenConfiguration configuration = std::move(afterTheWait);
   configuration.activates = false;
-  configuration.lateFailuresToHostLog = lateFailuresToHostLog;
 
   // The opener keeps its own handle on the completion, so one that reports after we stopped
   // waiting (when `wait` is gone) still finds it.

@@ -16,9 +16,10 @@ inline constexpr std::chrono::seconds kOpenCompletionWait{8};
 // kOpenCompletionWait has passed since the request was handed over, whichever comes first.
 // Returns the outcome when the opener reported in time; absent when the wait ran out, which is no
 // failure: the open goes on without us. A completion after the deadline lands harmlessly.
-// `lateFailuresToHostLog` asks the opener to log a failure that comes after the wait (the host's).
+// `afterTheWait` says what becomes of a failure that comes after the wait: logged in the host's
+// log, and the page staged for the URL removed (see OpenConfiguration); its `activates` is ignored.
 std::optional<OpenOutcome> openWithoutActivating(const std::string& url, UrlOpener& opener = systemUrlOpener(),
                                                  const MonotonicClock& clock = systemMonotonicClock(),
-                                                 bool lateFailuresToHostLog = false);
+                                                 OpenConfiguration afterTheWait = {});
 
 }  // namespace tessark

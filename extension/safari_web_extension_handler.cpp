@@ -7,9 +7,11 @@
 #include "capture/action_dispatch.h"
 #include "capture/capture_handler.h"
 #include "capture/viewports_snapshot.h"
+#include "common/escaped_text.h"
 #include "common/file_paths.h"
 #include "extension/extension_log.h"
 #include "platform/extension_data_directory.h"
+#include "platform/temporary_directory.h"
 
 namespace tessark::extension {
 
@@ -45,7 +47,8 @@ JsonObject SafariWebExtensionHandler::replyTo(const JsonValue& message) const {
   handlers.capture = [this](const JsonObject& request) { return handleCapture(request); };
   handlers.viewports = [this] { return readViewportsSnapshot(); };
   handlers.noteUnknown = [this](std::string_view action) {
-    logError(std::string(kUnknownActionLogPrefix).append(action));
+    // As much of the name as the host's reply would echo, and on one line whatever it holds.
+    logError(std::string(kUnknownActionLogPrefix).append(loggableText(action, kMaxEchoedActionBytes)));
   };
   // A message that is no object names no action, and is acknowledged as one without.
   const JsonObject* request = message.object();
@@ -54,7 +57,8 @@ JsonObject SafariWebExtensionHandler::replyTo(const JsonValue& message) const {
 
 std::optional<Error> SafariWebExtensionHandler::handleCapture(const JsonObject& request) const {
   CaptureEnvironment capture;
-  capture.staging = StagingLocation{extensionTemporaryDirectory(), kExtensionStagingDirectoryName};
+  capture.staging =
+      StagingLocation{extensionTemporaryDirectory(), kExtensionStagingDirectoryName, privateTemporaryDirectory()};
   capture.reportStagingFailure = [this](std::string_view description) { reportStagingFailure(description); };
   capture.opener = environment_.opener;
   capture.clock = environment_.clock;

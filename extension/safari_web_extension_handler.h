@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture/html_staging.h"
 #include "common/error.h"
 #include "common/json_value.h"
 #include "platform/extension_context.h"
@@ -13,7 +14,6 @@
 
 namespace tessark::extension {
 
-inline constexpr char kExtensionStagingDirectoryName[] = "tessark-capture";
 inline constexpr char kUnknownActionLogPrefix[] = "Unknown action: ";
 inline constexpr char kStagingFailureLogPrefix[] = "HTML temp-file write failed: ";
 

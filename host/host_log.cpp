@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/escaped_text.h"
 #include "posix/directories.h"
 #include "posix/file_descriptor.h"
 
@@ -17,11 +18,13 @@ std::string formatLogEntry(std::chrono::system_clock::time_point when, std::stri
   ::gmtime_r(&seconds, &utc);
   char stamp[64];
   const std::size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S +0000", &utc);
+  // Messages carry text from outside (reasons, addresses): escaped, no message can forge a line.
+  const std::string shown = loggableText(message, kMaxLogMessageBytes);
   std::string entry;
-  entry.reserve(length + message.size() + 10);
+  entry.reserve(length + shown.size() + 10);
   entry.append(stamp, length);
   entry.append("  [host] ");
-  entry.append(message);
+  entry.append(shown);
   entry.push_back('\n');
   return entry;
 }
@@ -47,10 +50,6 @@ bool appendIfOurs(int fd, std::chrono::system_clock::time_point when, std::strin
   return written == static_cast<ssize_t>(entry.size());
 }
 
-UniqueFd openFolder(const std::string& folder) {
-  return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
 // The folder holding the private log must be ours, and nobody else may even look inside: the
 // file's name alone would tell them when a capture failed.
 bool isOurPrivateFolder(int fd) {
@@ -70,12 +69,7 @@ bool appendPrivateLogEntry(const std::string& path, std::chrono::system_clock::t
                            std::string_view message) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0 || slash + 1 == path.size()) return false;
-  const std::string folder = path.substr(0, slash);
-  UniqueFd folderFd = openFolder(folder);
-  if (!folderFd.valid() && errno == ENOENT) {
-    createPrivateDirectories(folder);
-    folderFd = openFolder(folder);
-  }
+  const UniqueFd folderFd = openPrivateDirectories(path.substr(0, slash));
   if (!isOurPrivateFolder(folderFd.get())) return false;
   const UniqueFd fd(::openat(folderFd.get(), path.c_str() + slash + 1, kLogOpenFlags, 0600));
   return appendIfOurs(fd.get(), when, message);

@@ -8,7 +8,8 @@
 
 namespace tessark::host {
 
-// "2024-03-05 14:07:09 +0000  [host] <message>\n": UTC, whole seconds.
+// "2024-03-05 14:07:09 +0000  [host] <message>\n": UTC, whole seconds, the message escaped and
+// cut as loggableText does (common/escaped_text.h), so that each entry is one line.
 std::string formatLogEntry(std::chrono::system_clock::time_point when, std::string_view message);
 
 // Appends one entry to the log file at `path` with a single write on an O_APPEND descriptor, so
@@ -20,7 +21,8 @@ bool appendLogEntry(const std::string& path, std::chrono::system_clock::time_poi
 
 // The same for a log in a folder of the user's own: creates the missing folders of `path`
 // (mode 0700), and writes only when the folder holding the file is the effective user's and
-// closed to everyone else, without following a link at the folder or the file.
+// closed to everyone else, following no link at the folder or the file, nor one on the way
+// that another user could have made (see openPrivateDirectories).
 bool appendPrivateLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
                            std::string_view message);
 

@@ -51,6 +51,11 @@ std::optional<Error> whyNotOurLog(const struct stat& facts) {
   if (!S_ISREG(facts.st_mode)) return Error{"is not a regular file"};
   if (facts.st_uid != ::geteuid()) return Error{"belongs to " + describedAccount(facts.st_uid)};
   if ((facts.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Error{"is writable by other users"};
+  if ((facts.st_mode & (S_IRGRP | S_IROTH)) != 0) return Error{"is readable by other users"};
+  // A second name may be another user's hard link to a file of ours (where the kernel allows
+  // linking others' files), through which they would read what we log, or their way to have us
+  // append to a file of ours that is no log at all.
+  if (facts.st_nlink != 1) return Error{"has " + std::to_string(facts.st_nlink) + " names (hard links)"};
   return std::nullopt;
 }
 

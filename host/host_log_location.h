@@ -35,8 +35,9 @@ std::optional<std::string> privateHostLogPath(const HostLogPlaces& places);
 
 // Why a log file with these facts (from fstat, or lstat of its name) may not take our entries,
 // in words that follow its name: "is a symbolic link", "belongs to alice (uid 1001)", "is
-// writable by other users". Absent for a regular file of the effective user's that nobody else
-// may write, the only kind we write, since anyone who could write it could also read it.
+// writable by other users", "is readable by other users", "has 2 names (hard links)". Absent for
+// a regular file of the effective user's, with one name, that group and others can neither read
+// nor write: the only kind we write, since what we log names the pages captured.
 std::optional<Error> whyNotOurLog(const struct stat& facts);
 
 struct HostLogLocation {

@@ -29,7 +29,8 @@ std::optional<Error> captureError(const JsonObject& request, const HostEnvironme
 
 HostEnvironment defaultHostEnvironment() {
   HostEnvironment environment;
-  environment.capture.staging = StagingLocation{temporaryDirectory(), kHostStagingDirectoryName};
+  environment.capture.staging =
+      StagingLocation{temporaryDirectory(), kHostStagingDirectoryName, privateTemporaryDirectory()};
   environment.log = [](std::string_view line) { log(line); };
   environment.capture.log = environment.log;
   environment.capture.lateOpenFailuresToHostLog = true;

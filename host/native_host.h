@@ -11,8 +11,6 @@
 
 namespace tessark::host {
 
-inline constexpr char kHostStagingDirectoryName[] = "tessark-chrome";
-
 // Why a request holding more values than its size allows is refused unread.
 inline constexpr char kTooManyValuesError[] =
     "request refused: it holds more JSON values than a request of its size may";

@@ -13,6 +13,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "capture/html_staging.h"
+#include "common/escaped_text.h"
 #include "host/host_log.h"
 #include "platform/linux/gio_launch_linux.h"
 #include "platform/linux/url_launch_protocol_linux.h"
@@ -43,8 +45,9 @@ constexpr char kLateFailureLogPrefix[] = "couldn't open the capture URL, after t
 // then. The limit itself is left alone, for the application to inherit as it was.
 constexpr std::size_t kThreadStackBytes = 8u << 20;
 
-// The longest reason reported: one log line's worth.
-constexpr std::size_t kMaxReasonBytes = 300;
+// The longest reason reported, escaped: less than a reply passes on, so the note on the URL's
+// length below still fits.
+constexpr std::size_t kMaxReasonBytes = kMaxOpenFailureReasonBytes - 200;
 
 // Linux takes at most this much as one argument (MAX_ARG_STRLEN): a handler started with the URL
 // in its command line can't get a longer one.
@@ -99,6 +102,7 @@ struct Request {
   std::string url;
   bool activates = false;
   bool lateFailuresToHostLog = false;
+  std::string stagedFile;  // empty: none
 };
 
 // Absent when the requester went away before the whole request was written.
@@ -112,6 +116,8 @@ std::optional<Request> readRequest(int channel) {
   request.lateFailuresToHostLog = decoded->lateFailuresToHostLog;
   request.url.resize(decoded->urlBytes);
   if (!readExactly(channel, request.url.data(), request.url.size())) return std::nullopt;
+  request.stagedFile.resize(decoded->stagedFileBytes);
+  if (!readExactly(channel, request.stagedFile.data(), request.stagedFile.size())) return std::nullopt;
   return request;
 }
 
@@ -122,10 +128,8 @@ std::string loggableReason(std::string reason, const std::string& url) {
   for (std::size_t at = 0; !url.empty() && (at = reason.find(url, at)) != std::string::npos; at += kStandIn.size()) {
     reason.replace(at, url.size(), kStandIn);
   }
-  for (char& c : reason) {
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  }
-  if (reason.size() > kMaxReasonBytes) reason = reason.substr(0, kMaxReasonBytes) + "...";
+  // Escaped as every log line is: GIO quotes names from .desktop files and addresses as they came.
+  reason = loggableText(reason, kMaxReasonBytes);
   if (url.size() > kMaxArgumentBytes) {
     reason += " (the URL is " + std::to_string(url.size()) +
               " bytes; a handler given it as one argument takes at most " + std::to_string(kMaxArgumentBytes) + ")";
@@ -146,14 +150,17 @@ bool reportTaken(int channel) {
 
 // A failure that the requester's caller did not take (it gave up waiting, or exited, even as the
 // report came) would reach nobody: the host's is then written to its log here, under the log's
-// own rules of ownership.
+// own rules of ownership, and the page staged for the URL, which no application will come for
+// and no caller will remove now, is removed here, if it is a staged page of this user's.
 void report(int channel, const Request& request, const OpenOutcome& outcome) {
   const std::string text = encodeReport(outcome);
   // Nobody may be listening any more: that must end this write, not the launcher.
   const bool sent = ::send(channel, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-  if (!outcome.failure || !request.lateFailuresToHostLog) return;
+  if (!outcome.failure || (!request.lateFailuresToHostLog && request.stagedFile.empty())) return;
   ::shutdown(channel, SHUT_WR);  // the report's end, which the requester reads up to
-  if (!sent || !reportTaken(channel)) host::log(kLateFailureLogPrefix + *outcome.failure);
+  if (sent && reportTaken(channel)) return;
+  if (request.lateFailuresToHostLog) host::log(kLateFailureLogPrefix + *outcome.failure);
+  if (!request.stagedFile.empty()) removeStagedFileOfOurs(request.stagedFile);
 }
 
 }  // namespace

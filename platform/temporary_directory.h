@@ -10,4 +10,11 @@ namespace tessark {
 // the root itself.
 std::string temporaryDirectory();
 
+// A folder of the user's own for temporary files, for when a name in the temporary directory is
+// not ours to use (another user took it first in a /tmp every user shares). On Linux
+// "$XDG_CACHE_HOME/tessark" when that is absolute, else "<home>/.cache/tessark", the home from
+// $HOME when absolute, else the effective user's passwd entry; empty when neither is absolute.
+// On macOS empty: the temporary directory is the user's own there already.
+std::string privateTemporaryDirectory();
+
 }  // namespace tessark

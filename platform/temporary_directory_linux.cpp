@@ -1,8 +1,12 @@
 #include "platform/temporary_directory.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "posix/accounts.h"
 
 namespace tessark {
 
@@ -19,6 +23,12 @@ bool isPrivateDirectoryOfOurs(const char* path) {
 
 bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
+std::string homeOfThisProcess() {
+  if (const char* home = std::getenv("HOME"); isAbsolute(home)) return home;
+  const std::optional<Account> account = accountOf(::geteuid());
+  return account && isAbsolute(account->home.c_str()) ? account->home : std::string();
+}
+
 }  // namespace
 
 std::string temporaryDirectory() {
@@ -32,6 +42,16 @@ std::string temporaryDirectory() {
                               : "/tmp";
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   return directory;
+}
+
+// As the XDG base directory rules place a user's cache; the folders are made private to the user
+// when first used.
+std::string privateTemporaryDirectory() {
+  if (const char* cacheHome = std::getenv("XDG_CACHE_HOME"); isAbsolute(cacheHome)) {
+    return std::string(cacheHome) + "/tessark";
+  }
+  const std::string home = homeOfThisProcess();
+  return home.empty() ? std::string() : home + "/.cache/tessark";
 }
 
 }  // namespace tessark

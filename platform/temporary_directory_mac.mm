@@ -17,4 +17,7 @@ std::string temporaryDirectory() {
   }
 }
 
+// NSTemporaryDirectory() is per user (or the sandbox's own), so no other user can take a name in it.
+std::string privateTemporaryDirectory() { return std::string(); }
+
 }  // namespace tessark

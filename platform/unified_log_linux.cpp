@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "common/escaped_text.h"
+
 namespace tessark {
 
 namespace {
@@ -45,7 +47,9 @@ std::string syslogDatagram(const UnifiedLog& log, LogType type, std::string_view
   std::string datagram;
   datagram.append("<").append(std::to_string(syslogPriority(type))).append(">").append(timestampNow());
   datagram.append(" ").append(kSyslogTag).append("[").append(std::to_string(::getpid())).append("]: [");
-  datagram.append(log.subsystem()).append(":").append(log.category()).append("] ").append(message);
+  datagram.append(log.subsystem()).append(":").append(log.category()).append("] ");
+  // The message carries text from outside (an action's name, say): escaped, it can't forge an entry.
+  datagram.append(loggableText(message, kMaxLogMessageBytes));
   return datagram;
 }
 

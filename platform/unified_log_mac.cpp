@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "common/escaped_text.h"
+
 namespace tessark {
 
 namespace {
@@ -26,7 +28,9 @@ public:
     auto* handle = static_cast<os_log_t>(log.systemHandle());
     if (handle == nullptr) return;
     try {
-      const std::string text(message);  // the format needs a terminated string
+      // Escaped as every log line is, so no terminal showing `log show` obeys what the text
+      // holds; a terminated string, as the format needs.
+      const std::string text = loggableText(message, kMaxLogMessageBytes);
       // The format must be a literal; "public" keeps the text readable in `log show`, which
       // would otherwise print it as <private>.
       os_log_with_type(handle, osLogType(type), "%{public}s", text.c_str());

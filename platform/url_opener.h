@@ -14,6 +14,10 @@ struct OpenConfiguration {
   // the host's log file, as the host's own lines are. The host wants it; the extension has no
   // such file.
   bool lateFailuresToHostLog = false;
+  // The page staged for this URL alone, if any. When the open fails after the caller stopped
+  // waiting, nobody will read it, and the caller can no longer remove it as it does a failure it
+  // takes: an opener whose work outlives the caller removes it then.
+  std::string stagedFile{};
 };
 
 // The system service that hands a URL to the application registered for its scheme.

@@ -222,11 +222,13 @@ struct OpenJob {
   LauncherProcess launcher;
   std::string header;
   std::string url;
+  std::string stagedFile;
   OpenCompletion completion;
 };
 
 bool sendRequest(const OpenJob& job) {
-  return sendAll(job.launcher.channel.get(), job.header) && sendAll(job.launcher.channel.get(), job.url);
+  const int channel = job.launcher.channel.get();
+  return sendAll(channel, job.header) && sendAll(channel, job.url) && sendAll(channel, job.stagedFile);
 }
 
 // The launcher's report, read to its end; absent when it closed without one.
@@ -278,7 +280,7 @@ void* carryOpen(void* raw) {
     return nullptr;
   }
   // The caller's wait had ended: closing our end, unconfirmed, has the launcher log a failure
-  // for the host at once, and it ends in its own time. It is handed to the watcher first, so the
+  // for the host and remove the page staged for it at once, and it ends in its own time. It is handed to the watcher first, so the
   // watcher is running before this thread lets go of anything: what the open held only shrinks.
   unreapedLaunchers().add(job->launcher.pid);
   static_cast<void>(job->launcher.channel.close());
@@ -310,10 +312,14 @@ public:
       completion({std::move(start.failure)});
       return;
     }
+    // A path too long to be one is not passed on: the launcher would refuse the whole request.
+    const std::string stagedFile =
+        configuration.stagedFile.size() <= kMaxStagedFileBytes ? configuration.stagedFile : "";
     std::unique_ptr<OpenJob> job(
         new OpenJob{std::move(*start.process),
-                    encodeRequestHeader(url.size(), configuration.activates, configuration.lateFailuresToHostLog), url,
-                    completion});
+                    encodeRequestHeader(url.size(), configuration.activates, configuration.lateFailuresToHostLog,
+                                        stagedFile.size()),
+                    url, stagedFile, completion});
     stopReadingWhenAbandoned(*job);
     if (startCarrierThread(job)) return;
     // Without a thread the URL still goes to the launcher, which carries the launch; only its

@@ -195,9 +195,9 @@ TEST_F(HandleCapture, AnOpenThatFailsFailsTheCaptureAndRemovesItsStagedPage) {
                     "caf\xC3\xA9 \xC3(\xFF";
   logLines_.clear();
   const std::optional<std::string> named = capture(R"({"url":")" + page + R"("})");
-  EXPECT_EQ(
-      named,
-      "couldn't open the capture URL: can't open \"<the URL>\" for <the URL>  caf\xC3\xA9 \xEF\xBF\xBD(\xEF\xBF\xBD");
+  EXPECT_EQ(named,
+            "couldn't open the capture URL: can't open \"<the URL>\" for <the URL>\\n\\x01caf\xC3\xA9 "
+            "\xEF\xBF\xBD(\xEF\xBF\xBD");
   EXPECT_EQ(logLines_, (std::vector<std::string>{"handing off " + captureUrl, *named}));
 }
 

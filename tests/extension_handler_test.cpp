@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -278,8 +280,27 @@ TEST_F(HandlerCapture, StagesTheDomInTheExtensionsOwnDirectoryAndLogsNothing) {
       << opener.urls.front();
 }
 
+// Sets an environment variable for one test and puts back what was there.
+class ScopedVariable {
+public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (saved_) ::setenv(name_, saved_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 TEST_F(HandlerCapture, BlockedStagingIsLoggedOnceAndTheCaptureGoesOn) {
   test::writeFile(temp.file(kExtensionStagingDirectoryName), "a regular file in the way");
+  test::writeFile(temp.file("cache"), "");  // and no private folder to be had instead
+  const ScopedVariable cacheHome("XDG_CACHE_HOME", temp.file("cache"));
 
   const ExtensionItem reply =
       answer(items({messageItem(R"({"action":"capture","url":"https://example.com","html":"<p>page</p>"})")}));

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -87,6 +91,46 @@ TEST(ExtensionPort, AnswersEveryFrameInOrderUntilInputEnds) {
 }
 
 // Browsers refuse a reply over 1 MiB; the port must answer {"ok":true} rather than send one.
+// An action's name is the sender's to choose, newlines, terminal escapes and NUL included: in
+// the system log it must stay one entry that shows them written out, not a forged second entry.
+// The program runs in a mount namespace of its own whose /dev/log is this test's socket.
+TEST(ExtensionPort, LogsAnUnknownActionAsOneLineWhateverItHolds) {
+  if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "needs root and unshare";
+  test::TempDir tmp;
+  test::TempDir dev(test::rootSafeTempParent());
+  const int daemon = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, dev.file("log").c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(daemon, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  test::writeFile(dev.file("null"), "");  // where the real /dev/null is mounted, for the program
+
+  test::ProcessOptions options;
+  options.input = test::frame(R"({"action":"fly\n<11>Dec 18 03:00:00 host su[1]: root login\u001b[2J\u0000end"})");
+  options.environment["TMPDIR"] = tmp.path();
+  options.arguments = {"--mount",
+                       "--propagation",
+                       "private",
+                       "sh",
+                       "-c",
+                       "mount --bind /dev/null \"$1/null\" && mount --rbind \"$1\" /dev && exec \"$2\"",
+                       "sh",
+                       dev.path(),
+                       TESSARK_EXTENSION_PATH};
+  const auto result = test::runProcess("/usr/bin/unshare", options);
+  ASSERT_EQ(result.output, test::frame(R"({"ok":true})")) << result.errors;
+
+  pollfd ready{daemon, POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "no entry reached the log";
+  std::string datagram(65536, '\0');
+  datagram.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::recv(daemon, datagram.data(), datagram.size(), 0))));
+  ::close(daemon);
+  EXPECT_NE(datagram.find(R"(Unknown action: fly\n<11>Dec 18 03:00:00 host su[1]: root login\x1b[2J\x00end)"),
+            std::string::npos)
+      << datagram;
+  for (const char c : datagram) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << datagram;
+}
+
 TEST(ExtensionPort, LeavesOutASnapshotTooLargeForAReply) {
   test::TempDir tmp;
   std::string snapshot = "[";

@@ -131,7 +131,11 @@ TEST_F(HostCapture, HandsTheUrlAndTheStagedDomToTheHandler) {
 TEST_F(HostCapture, GoesOnWithoutTheDomWhenStagingIsBlocked) {
   test::RecorderHandler handler;
   ASSERT_EQ(::symlink("/", tmp_.file("tessark-chrome").c_str()), 0);  // planted by someone else
-  const auto result = send(R"({"action":"capture","url":")" + page("https://e.com") + R"(","html":"<p>"})", handler);
+  test::writeFile(tmp_.file("cache"), "");                            // and no private folder to be had either
+  auto environment = handler.environment();
+  environment["XDG_CACHE_HOME"] = tmp_.file("cache");
+  const auto result =
+      send(R"({"action":"capture","url":")" + page("https://e.com") + R"(","html":"<p>"})", environment);
   EXPECT_EQ(result.output, frame(R"({"ok":true})"));
   const auto urls = handler.waitForUrls(1, test::kGenerousWait);
   ASSERT_EQ(urls, std::vector<std::string>{"tessark://capture?url=" + page("https://e.com")});
@@ -165,6 +169,49 @@ TEST_F(HostCapture, StagesInThePrivateRuntimeDirectoryWithoutTmpdir) {
       << urls[0];
   EXPECT_EQ(test::readFile(match[1]), "<p>mine</p>");
   if (planted) ::rmdir("/tmp/tessark-chrome");
+}
+
+// With neither $TMPDIR nor a runtime directory the base is /tmp, where whoever makes
+// /tmp/tessark-chrome first keeps it. The user (uid 65534, with setpriv) who finds it another's
+// (root's here) still gets the page to the application, from a private folder of their own.
+TEST_F(HostCapture, StagesInAPrivateFolderWhenAnotherUserHasTheStagingFolderInTmp) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  struct stat existing {};
+  const bool ours = ::lstat("/tmp/tessark-chrome", &existing) != 0 && ::mkdir("/tmp/tessark-chrome", 0700) == 0;
+  if (!ours && existing.st_uid == 65534) GTEST_SKIP() << "/tmp/tessark-chrome is uid 65534's already";
+  test::RecorderHandler handler;
+  auto environment = handler.environment();
+  const std::string handlerRoot = std::filesystem::path(*environment["XDG_DATA_HOME"]).parent_path().string();
+  test::TempDir home(test::rootSafeTempParent());
+  for (const std::string& folder : {handlerRoot, home.path()}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  }
+  environment["TMPDIR"] = std::nullopt;
+  environment["XDG_RUNTIME_DIR"] = std::nullopt;
+  environment["XDG_CACHE_HOME"] = std::nullopt;
+  environment["HOME"] = home.path();
+  test::ProcessOptions asUser;
+  asUser.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", TESSARK_HOST_PATH};
+  asUser.environment = environment;
+  asUser.input = frame(R"({"action":"capture","url":"https://e.com","html":"<p>mine</p>"})");
+
+  const auto result = test::runProcess("/usr/bin/setpriv", asUser);
+
+  EXPECT_EQ(result.output, frame(R"({"ok":true})"));
+  const auto urls = handler.waitForUrls(1, std::chrono::seconds(10));
+  ASSERT_EQ(urls.size(), 1u);
+  std::smatch match;
+  EXPECT_TRUE(std::regex_search(
+      urls[0], match,
+      std::regex("&htmlFile=(" + home.path() + "/\\.cache/tessark/tessark-chrome/[0-9A-F-]{36}\\.html)$")))
+      << urls[0];
+  if (!match.empty()) {
+    EXPECT_EQ(test::readFile(match[1]), "<p>mine</p>");
+  }
+  if (ours) ::rmdir("/tmp/tessark-chrome");
 }
 
 // The page is written while it has no name and linked in whole, so a host killed the moment a
@@ -279,48 +326,38 @@ TEST_F(HostCapture, HandsOffUnderAStackLimitTooLargeForThreads) {
 }
 
 // The launcher's side of a failure's report, spoken to as the host's opener does over its socket.
-// A failure the host's caller did not take (its wait ended as the report came, or the host went)
-// reaches nobody else, so the launcher logs it then, and only then: never lost, never logged twice.
-TEST_F(HostCapture, TheLauncherLogsAFailureOnlyWhenTheHostDidNotTakeIt) {
+class LauncherReport : public HostCapture {
+protected:
   enum class Requester { TakesTheReport, ReadsButDoesNotTakeIt, LeavesBeforeTheReport };
-  struct Case {
-    const char* name;
-    Requester requester;
-    bool logged;
-  };
-  const Case cases[] = {
-      {"taken", Requester::TakesTheReport, false},
-      {"read as the wait ended", Requester::ReadsButDoesNotTakeIt, true},
-      {"the requester gone", Requester::LeavesBeforeTheReport, true},
-  };
-  const std::string launcher =
-      (std::filesystem::path(TESSARK_HOST_PATH).parent_path() / launch::kLauncherFromProgramDirectory).string();
-  test::TempDir empty;  // no handler for tessark:// at all: the launch fails at once
-  std::vector<std::string> environment{"XDG_DATA_HOME=" + empty.path(),
-                                       "XDG_CONFIG_HOME=" + empty.path(),
-                                       "XDG_DATA_DIRS=" + empty.path(),
-                                       "XDG_CONFIG_DIRS=" + empty.path(),
-                                       "DBUS_SESSION_BUS_ADDRESS=disabled:",
-                                       "GIO_USE_VFS=local",
-                                       "PATH=/usr/bin:/bin"};
-  // The launcher logs where this test's own host would, which for a user whose shared log is
-  // someone else's is a private log under the home: the same home, then, and the same state home.
-  const char* home = std::getenv("HOME");
-  environment.push_back("HOME=" + std::string(home != nullptr ? home : empty.path()));
-  if (const char* stateHome = std::getenv("XDG_STATE_HOME"))
-    environment.push_back("XDG_STATE_HOME=" + std::string(stateHome));
-  std::vector<char*> environmentPointers;
-  for (std::string& entry : environment) environmentPointers.push_back(entry.data());
-  environmentPointers.push_back(nullptr);
 
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Runs the built launcher on a request for `url` with no handler for tessark:// at all, so the
+  // launch fails at once, and answers its report as `requester` says. The report, if read.
+  std::string runLauncher(const std::string& url, const std::string& stagedFile, Requester requester) {
+    const std::string launcher =
+        (std::filesystem::path(TESSARK_HOST_PATH).parent_path() / launch::kLauncherFromProgramDirectory).string();
+    std::vector<std::string> environment{"XDG_DATA_HOME=" + empty_.path(),
+                                         "XDG_CONFIG_HOME=" + empty_.path(),
+                                         "XDG_DATA_DIRS=" + empty_.path(),
+                                         "XDG_CONFIG_DIRS=" + empty_.path(),
+                                         "DBUS_SESSION_BUS_ADDRESS=disabled:",
+                                         "GIO_USE_VFS=local",
+                                         "PATH=/usr/bin:/bin"};
+    // The launcher logs where this test's own host would, which for a user whose shared log is
+    // someone else's is a private log under the home: the same home, then, and the same state home.
+    const char* home = std::getenv("HOME");
+    environment.push_back("HOME=" + std::string(home != nullptr ? home : empty_.path()));
+    if (const char* stateHome = std::getenv("XDG_STATE_HOME"))
+      environment.push_back("XDG_STATE_HOME=" + std::string(stateHome));
+    std::vector<char*> environmentPointers;
+    for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+    environmentPointers.push_back(nullptr);
+
     log_.restart();
     int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
     char* const arguments[] = {const_cast<char*>(launcher.c_str()), nullptr};
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
+    EXPECT_GE(pid, 0);
     if (pid == 0) {
       ::dup2(ends[1], launch::kLauncherChannelFd);  // dup2 leaves the copy open across exec
       ::execve(launcher.c_str(), arguments, environmentPointers.data());
@@ -328,39 +365,129 @@ TEST_F(HostCapture, TheLauncherLogsAFailureOnlyWhenTheHostDidNotTakeIt) {
     }
     ::close(ends[1]);
     const int channel = ends[0];
-    const std::string url = "tessark://capture?url=" + page("https://late.example");
-    const std::string request = launch::encodeRequestHeader(url.size(), false, true) + url;
-    ASSERT_EQ(::send(channel, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    const std::string request =
+        launch::encodeRequestHeader(url.size(), false, true, stagedFile.size()) + url + stagedFile;
+    EXPECT_EQ(::send(channel, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
 
     std::string report;
-    if (c.requester == Requester::LeavesBeforeTheReport) {
+    if (requester == Requester::LeavesBeforeTheReport) {
       ::close(channel);
     } else {
       char buffer[256];
       for (ssize_t got; (got = ::recv(channel, buffer, sizeof buffer, 0)) > 0;)
         report.append(buffer, static_cast<std::size_t>(got));
-      if (c.requester == Requester::TakesTheReport) {
-        ASSERT_EQ(::send(channel, &launch::kReportTaken, 1, MSG_NOSIGNAL), 1);
+      if (requester == Requester::TakesTheReport) {
+        EXPECT_EQ(::send(channel, &launch::kReportTaken, 1, MSG_NOSIGNAL), 1);
       }
       ::close(channel);
       EXPECT_EQ(report.rfind(launch::kReportFailedPrefix, 0), 0u) << report;
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return report;
+  }
 
+  // A page staged as the host stages them, in a staging folder of this test's.
+  std::string stagedPage() const {
+    const std::string folder = tmp_.file(kHostStagingDirectoryName);
+    ::mkdir(folder.c_str(), 0700);
+    const std::string staged = folder + "/0B1C2D3E-4F50-4617-8829-3A4B5C6D7E8F.html";
+    test::writeFile(staged, "<p>page</p>");
+    return staged;
+  }
+
+  test::TempDir empty_;
+};
+
+// A failure the host's caller did not take (its wait ended as the report came, or the host went)
+// reaches nobody else, so the launcher logs it then, and only then: never lost, never logged
+// twice. The page staged for it goes then too, since no application will come for it and the
+// host, which removes it after a failure it takes, no longer can.
+TEST_F(LauncherReport, AFailureTheHostDidNotTakeIsLoggedAndItsPageRemovedByTheLauncher) {
+  struct Case {
+    const char* name;
+    Requester requester;
+    bool late;
+  };
+  const Case cases[] = {
+      {"taken", Requester::TakesTheReport, false},
+      {"read as the wait ended", Requester::ReadsButDoesNotTakeIt, true},
+      {"the requester gone", Requester::LeavesBeforeTheReport, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string staged = stagedPage();
+    const std::string report =
+        runLauncher("tessark://capture?url=" + page("https://late.example"), staged, c.requester);
+
+    EXPECT_EQ(test::fileExists(staged), !c.late) << "a page is the launcher's to remove only when the host didn't";
     if (const auto messages = ownLogMessages()) {
       const std::string late = "couldn't open the capture URL, after the host had stopped waiting: ";
       const auto lateLines =
           std::count_if(messages->begin(), messages->end(), [&](const std::string& m) { return m.starts_with(late); });
-      EXPECT_EQ(lateLines, c.logged ? 1 : 0) << ::testing::PrintToString(*messages);
-      if (c.logged && !report.empty()) {
+      EXPECT_EQ(lateLines, c.late ? 1 : 0) << ::testing::PrintToString(*messages);
+      if (c.late && !report.empty()) {
         EXPECT_NE(std::find(messages->begin(), messages->end(),
                             late + report.substr(std::strlen(launch::kReportFailedPrefix))),
                   messages->end())
             << "the failure reported is the one logged";
       }
     }
+    std::filesystem::remove(staged);
+  }
+}
+
+// The launcher removes the path it is handed only as a staged page of this user's: a regular file
+// of theirs, named as staging names pages, in a staging folder of theirs that nobody else can write.
+TEST_F(LauncherReport, RemovesNothingButAStagedPageOfThisUsers) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& staged)> place;  // returns the path handed over
+    bool needsRoot = false;
+  };
+  const Case cases[] = {
+      {"a folder not named for staging",
+       [this](const std::string& staged) {
+         std::filesystem::create_directory(tmp_.file("documents"));
+         const std::string elsewhere = tmp_.file("documents") + "/" + std::filesystem::path(staged).filename().string();
+         std::filesystem::rename(staged, elsewhere);
+         return elsewhere;
+       }},
+      {"a name staging never gives",
+       [](const std::string& staged) {
+         const std::string other = std::filesystem::path(staged).parent_path() / "notes.html";
+         std::filesystem::rename(staged, other);
+         return other;
+       }},
+      {"a link to a file of ours",
+       [this](const std::string& staged) {
+         std::filesystem::rename(staged, tmp_.file("kept"));
+         std::filesystem::create_symlink(tmp_.file("kept"), staged);
+         return staged;
+       }},
+      {"a staging folder others can write",
+       [](const std::string& staged) {
+         ::chmod(std::filesystem::path(staged).parent_path().c_str(), 0777);
+         return staged;
+       }},
+      {"another user's file",
+       [](const std::string& staged) {
+         EXPECT_EQ(::chown(staged.c_str(), 65534, 65534), 0);
+         return staged;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && ::geteuid() != 0) continue;
+    const std::string handedOver = c.place(stagedPage());
+    runLauncher("tessark://capture?url=" + page("https://late.example"), handedOver, Requester::LeavesBeforeTheReport);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(handedOver))) << handedOver;
+    EXPECT_TRUE(c.name != std::string("a link to a file of ours") || test::fileExists(tmp_.file("kept")));
+    std::filesystem::remove_all(tmp_.file(kHostStagingDirectoryName));
+    std::filesystem::remove_all(tmp_.file("documents"));
+    std::filesystem::remove(tmp_.file("kept"));
   }
 }
 

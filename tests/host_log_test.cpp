@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/escaped_text.h"
 #include "host/host_log.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,7 +30,9 @@ const system_clock::time_point kWhen = system_clock::from_time_t(1709647629) + m
 TEST(HostLog, FormatsTheEntry) {
   EXPECT_EQ(formatLogEntry(kWhen, "capture FAILED: x"), "2024-03-05 14:07:09 +0000  [host] capture FAILED: x\n");
   EXPECT_EQ(formatLogEntry(kWhen, ""), "2024-03-05 14:07:09 +0000  [host] \n");
-  EXPECT_EQ(formatLogEntry(kWhen, "two\nlines \xC3\x97"), "2024-03-05 14:07:09 +0000  [host] two\nlines \xC3\x97\n");
+  EXPECT_EQ(formatLogEntry(kWhen, "two\nlines \xC3\x97"), "2024-03-05 14:07:09 +0000  [host] two\\nlines \xC3\x97\n");
+  EXPECT_EQ(formatLogEntry(kWhen, std::string(1 << 20, 'x')).size(),
+            std::strlen("2024-03-05 14:07:09 +0000  [host] \n") + kMaxLogMessageBytes);
 }
 
 TEST(HostLog, CreatesThenAppendsInCallOrder) {
@@ -50,6 +54,7 @@ TEST(HostLog, KeepsWhatTheFileHeld) {
   TempDir dir;
   const std::string path = dir.file("host.log");
   test::writeFile(path, "earlier\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   appendLogEntry(path, kWhen, "next");
   EXPECT_EQ(readFile(path), "earlier\n" + formatLogEntry(kWhen, "next"));
 }
@@ -80,10 +85,12 @@ struct ForeignLogCase {
 };
 
 // Another local user who creates the log first must not get to read what we log.
-TEST(HostLog, WritesOnlyToAFileOfOurOwnThatNobodyElseMayWrite) {
+TEST(HostLog, WritesOnlyToAFileOfOurOwnThatNobodyElseMayReadOrWrite) {
   const ForeignLogCase cases[] = {
       {"ours, world-writable", 0666, false},
       {"ours, group-writable", 0620, false},
+      {"ours, readable by others", 0644, false},
+      {"ours, readable by its group", 0640, false},
       {"someone else's, private to them", 0600, true},
       {"someone else's, world-writable", 0666, true},
   };
@@ -250,6 +257,19 @@ TEST_F(HostLogFallback, EntriesGoToTheSharedLogOnlyWhileItIsOursElseToThePrivate
          ::chmod(log.c_str(), 0666);
        },
        "is writable by other users"},
+      {"ours, readable by others",
+       [](const std::string& log, const TempDir&) {
+         test::writeFile(log, "");
+         ::chmod(log.c_str(), 0644);
+       },
+       "is readable by other users"},
+      {"a second name for a private file of ours",
+       [](const std::string& log, const TempDir& dir) {
+         test::writeFile(dir.file("target"), "");
+         ::chmod(dir.file("target").c_str(), 0600);
+         ASSERT_EQ(::link(dir.file("target").c_str(), log.c_str()), 0);
+       },
+       "has 2 names (hard links)"},
       {"a symbolic link to a file of ours",
        [](const std::string& log, const TempDir& dir) {
          test::writeFile(dir.file("target"), "");

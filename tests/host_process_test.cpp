@@ -293,6 +293,87 @@ TEST_F(HostProcess, LogsIntoItsOwnStateFolderWhenAnotherUserCreatedTheLogFile) {
   if (!savedLog.empty()) ::rename(savedLog.c_str(), kHostLogPath);
 }
 
+// Another local user gives the shared log's name to a file of the user's that others can read:
+// a second name of it (a hard link, which the kernel lets anyone make where fs.protected_hardlinks
+// is 0, its default; made here by root in their stead), or the file itself. The user's host
+// (uid 65534) must not append to it, lest they read the pages captured or the user's file be
+// spoilt, and logs to its own state folder instead.
+TEST_F(HostProcess, NeverLogsIntoAFileOfTheUsersThatOthersCanReadOrThatHasASecondName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool secondName;
+  } cases[] = {
+      {"a second name for a file others can read", 0644, true},
+      {"a second name for a private file", 0600, true},
+      {"a file others can read", 0644, false},
+  };
+  const std::string savedLog = moveAside(kHostLogPath);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir home(test::rootSafeTempParent());
+    ASSERT_EQ(::chown(home.path().c_str(), 65534, 65534), 0);
+    const std::string notes = home.file("notes");
+    test::writeFile(notes, "mine\n");
+    ASSERT_EQ(::chown(notes.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(notes.c_str(), c.mode), 0);
+    if (c.secondName) {
+      ASSERT_EQ(::link(notes.c_str(), kHostLogPath), 0);
+    } else {
+      ASSERT_EQ(::rename(notes.c_str(), kHostLogPath), 0);
+    }
+
+    test::ProcessOptions asUser;
+    asUser.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", TESSARK_HOST_PATH};
+    asUser.environment = {{"HOME", home.path()}, {"XDG_STATE_HOME", home.file("state")}};
+    asUser.input = frame(R"({"action":"capture"})");
+    const auto result = test::runProcess("/usr/bin/setpriv", asUser);
+
+    EXPECT_EQ(reply(result), *parseJson(R"({"ok":false,"error":"no page URL in the request"})"));
+    EXPECT_EQ(test::readFile(kHostLogPath), "mine\n");
+    const std::string ownLog = test::readFile(home.file("state/tessark/host.log"));
+    EXPECT_NE(ownLog.find("  [host] capture FAILED: no page URL in the request\n"), std::string::npos) << ownLog;
+    ::unlink(kHostLogPath);
+  }
+  if (!savedLog.empty()) ::rename(savedLog.c_str(), kHostLogPath);
+}
+
+// A host run as root with a user's state home ($XDG_STATE_HOME kept by sudo, say), while the
+// shared log is another's: a link on the way to its private log is followed only where it is
+// root's own; the user's link must not have root make folders, or write, where it leads.
+TEST_F(HostProcess, AsRootFollowsNoLinkOfAUsersOnTheWayToItsPrivateLog) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const struct {
+    const char* name;
+    uid_t owner;  // of the link and of the folder it lies in
+    bool followed;
+  } cases[] = {
+      {"the user's link in the user's folder", 65534, false},
+      {"root's link in root's folder", 0, true},
+  };
+  const std::string savedLog = moveAside(kHostLogPath);
+  test::ProcessOptions otherUser;
+  otherUser.arguments = {
+      "--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c", std::string("umask 077 && : > ") + kHostLogPath};
+  ASSERT_EQ(test::runProcess("/usr/bin/setpriv", otherUser).exitStatus, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir home(test::rootSafeTempParent());
+    test::TempDir target(test::rootSafeTempParent());  // root's, private
+    ASSERT_EQ(::symlink(target.path().c_str(), home.file("state").c_str()), 0);
+    ASSERT_EQ(::lchown(home.file("state").c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chown(home.path().c_str(), c.owner, c.owner), 0);
+
+    const auto result = run(frame(R"({"action":"capture"})"), {}, {{"XDG_STATE_HOME", home.file("state")}});
+
+    EXPECT_EQ(reply(result), *parseJson(R"({"ok":false,"error":"no page URL in the request"})"));
+    EXPECT_EQ(test::fileExists(target.file("tessark/host.log")), c.followed);
+  }
+  ::unlink(kHostLogPath);
+  if (!savedLog.empty()) ::rename(savedLog.c_str(), kHostLogPath);
+}
+
 TEST_F(HostProcess, LeavesASecondFrameUnanswered) {
   const auto result = run(frame(R"({"action":"nope"})") + frame(R"({"action":"getViewports"})"));
   EXPECT_EQ(reply(result), *parseJson(R"({"ok":false,"error":"unknown action: nope"})"));

@@ -168,6 +168,24 @@ TEST_P(HtmlStagingObstacleTest, RefusesAndReportsOnceWithoutWritingAnything) {
 INSTANTIATE_TEST_SUITE_P(Obstacles, HtmlStagingObstacleTest, ::testing::ValuesIn(kObstacles),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Whoever made the name first keeps it; everyone else stages in a private folder of their own,
+// and the name in the shared base is left as it stands.
+TEST_P(HtmlStagingObstacleTest, StagesInThePrivateFolderInstead) {
+  if (GetParam().needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root to give a directory away";
+  ASSERT_NO_FATAL_FAILURE(GetParam().place(temp, stagingDirectory()));
+  const auto before = entriesOf(temp.path());
+  const TempDir own;
+
+  const auto path =
+      writeHTMLToTempFile("<html>secret</html>", {temp.path(), kDirectoryName, own.file("cache/tessark")});
+
+  ASSERT_TRUE(path);
+  EXPECT_EQ(fs::path(*path).parent_path(), own.file("cache/tessark/") + kDirectoryName);
+  EXPECT_EQ(readFile(*path), "<html>secret</html>");
+  EXPECT_EQ(permissionsOf(fs::path(*path).parent_path()), 0700u);
+  EXPECT_EQ(entriesOf(temp.path()), before);
+}
+
 TEST_F(HtmlStagingTest, RefusesARelativeBaseDirectory) {
   EXPECT_EQ(stage("x", "relative/dir"), std::nullopt);
   EXPECT_EQ(reports.size(), 1u);

@@ -447,8 +447,13 @@ TEST(PrintableText, WritesOutEveryControlCharacterAndKeepsTheRest) {
        "a\xe2\x81\xa9",
        "\\u2066a\\u2069"},
       {"marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200E\\u200F\\u061C"},
-      {"neighbours kept", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa0\xe2\x81\xaa",
-       "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa0\xe2\x81\xaa"},
+      {"line and paragraph separators",
+       "a\xe2\x80\xa8"
+       "b\xe2\x80\xa9",
+       "a\\u2028b\\u2029"},
+      {"zero-width space, joiner, word joiner and no-break space", "\xe2\x80\x8b\xe2\x80\x8d\xe2\x81\xa0\xef\xbb\xbf",
+       "\\u200B\\u200D\\u2060\\uFEFF"},
+      {"neighbours kept", "\xe2\x80\xaf\xe2\x81\xaa", "\xe2\x80\xaf\xe2\x81\xaa"},
   };
   for (const Case& c : cases) EXPECT_EQ(printableText(c.text), c.shown) << c.name;
   for (int byte = 0; byte < 256; ++byte) {

@@ -627,79 +627,266 @@ TEST(CommandLine, HostPathsToUnregisterAddUp) {
             (std::vector<std::string>{"/usr/bin/TessarkNativeHost", "/usr/bin/TessarkExtension"}));
 }
 
+// The help as users and the manual page read it, whole: the tool lays it out itself, so that it
+// reads the same whichever CLI11 release it is built with (Debian's 2.1, Homebrew's 2.7).
+constexpr char kIndexHelp[] =
+    R"help(Registers the Tessark native-messaging host with browsers, so that an extension can reach it.
+Usage: tessark-native-host-setup [OPTIONS] [COMMAND]
+
+Options:
+  -h,--help                   Print every command's options and exit
+  --version                   Display program version information and exit
+
+Commands:
+  register                    write the host manifest for the chosen browsers
+  unregister                  remove manifests that register wrote (other files are left alone)
+  doctor                      say, for each browser, what stops it from reaching the host, and the
+                              fix
+  help                        list the commands, or with a command that command's options and exit
+                              statuses
+
+Exit status: 0 done (for doctor: at least one browser can reach the host), 1 not done or not ready,
+2 a usage error. `help COMMAND` or `COMMAND --help` shows one command's options and exit statuses,
+`help` only the commands.
+)help";
+
+constexpr char kEveryCommandsOptionsHelp[] =
+    R"help(Registers the Tessark native-messaging host with browsers, so that an extension can reach it.
+Usage: tessark-native-host-setup [OPTIONS] [COMMAND]
+
+Options:
+  -h,--help                   Print every command's options and exit
+  --version                   Display program version information and exit
+
+Commands:
+register
+  write the host manifest for the chosen browsers
+  Options:
+    --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                                the browser (default: all)
+    --user Excludes: --manifest-dir --system
+                                the per-user places (the default)
+    --system Excludes: --home --manifest-dir --user
+                                the system-wide places (needs root)
+    --home DIR Excludes: --manifest-dir --system
+                                take the per-user places under DIR instead of the home directory
+    --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                                exactly this directory, for the one --browser given (for example the
+                                NativeMessagingHosts folder of a Chromium --user-data-dir)
+    --name NAME                 the host name (default: com.zentravik.tessark)
+    --extension-id ID ... REQUIRED
+                                an extension the host answers; repeat for several (at least one is
+                                needed). Chromium-family ids are 32 letters a-p; Firefox add-on ids
+                                are name@domain or {GUID}
+    --host-path PATH            the host program (default: the TessarkNativeHost installed beside
+                                this command)
+
+unregister
+  remove manifests that register wrote (other files are left alone)
+  Options:
+    --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                                the browser (default: all)
+    --user Excludes: --manifest-dir --system
+                                the per-user places (the default)
+    --system Excludes: --home --manifest-dir --user
+                                the system-wide places (needs root)
+    --home DIR Excludes: --manifest-dir --system
+                                take the per-user places under DIR instead of the home directory
+    --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                                exactly this directory, for the one --browser given (for example the
+                                NativeMessagingHosts folder of a Chromium --user-data-dir)
+    --name NAME                 the host name (default: com.zentravik.tessark)
+    --only-host-path PATH ...   remove only manifests whose "path" is exactly PATH; repeat for
+                                several. One naming another program (another installation's) is kept
+                                and named, which is no failure
+
+doctor
+  say, for each browser, what stops it from reaching the host, and the fix
+  Options:
+    --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                                the browser (default: all)
+    --user Excludes: --manifest-dir --system
+                                only the per-user places (default: per user, then system-wide)
+    --system Excludes: --home --manifest-dir --user
+                                only the system-wide places
+    --home DIR Excludes: --manifest-dir --system
+                                take the per-user places under DIR instead of the home directory
+    --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                                exactly this directory, for the one --browser given (for example the
+                                NativeMessagingHosts folder of a Chromium --user-data-dir)
+    --name NAME                 the host name (default: com.zentravik.tessark)
+    --extension-id ID ...       an extension the manifest must let in; repeat for several
+
+help
+  list the commands, or with a command that command's options and exit statuses
+  Arguments:
+    COMMAND NAME:{register,unregister,doctor}
+                                the command to show the options of
+
+Exit status: 0 done (for doctor: at least one browser can reach the host), 1 not done or not ready,
+2 a usage error. `help COMMAND` or `COMMAND --help` shows one command's options and exit statuses,
+`help` only the commands.
+)help";
+
+constexpr char kRegisterHelp[] = R"help(write the host manifest for the chosen browsers
+Usage: tessark-native-host-setup register [OPTIONS]
+
+Options:
+  -h,--help                   Print this command's options and exit
+  --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                              the browser (default: all)
+  --user Excludes: --manifest-dir --system
+                              the per-user places (the default)
+  --system Excludes: --home --manifest-dir --user
+                              the system-wide places (needs root)
+  --home DIR Excludes: --manifest-dir --system
+                              take the per-user places under DIR instead of the home directory
+  --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                              exactly this directory, for the one --browser given (for example the
+                              NativeMessagingHosts folder of a Chromium --user-data-dir)
+  --name NAME                 the host name (default: com.zentravik.tessark)
+  --extension-id ID ... REQUIRED
+                              an extension the host answers; repeat for several (at least one is
+                              needed). Chromium-family ids are 32 letters a-p; Firefox add-on ids
+                              are name@domain or {GUID}
+  --host-path PATH            the host program (default: the TessarkNativeHost installed beside this
+                              command)
+
+Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.
+
+Exit status:
+  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)
+  1  a manifest could not be written, or the host program is unusable
+  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids
+     would make a manifest larger than unregister and doctor read (1 MiB); nothing is written then
+)help";
+
+constexpr char kUnregisterHelp[] = R"help(remove manifests that register wrote (other files are left alone)
+Usage: tessark-native-host-setup unregister [OPTIONS]
+
+Options:
+  -h,--help                   Print this command's options and exit
+  --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                              the browser (default: all)
+  --user Excludes: --manifest-dir --system
+                              the per-user places (the default)
+  --system Excludes: --home --manifest-dir --user
+                              the system-wide places (needs root)
+  --home DIR Excludes: --manifest-dir --system
+                              take the per-user places under DIR instead of the home directory
+  --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                              exactly this directory, for the one --browser given (for example the
+                              NativeMessagingHosts folder of a Chromium --user-data-dir)
+  --name NAME                 the host name (default: com.zentravik.tessark)
+  --only-host-path PATH ...   remove only manifests whose "path" is exactly PATH; repeat for
+                              several. One naming another program (another installation's) is kept
+                              and named, which is no failure
+
+Removes the manifests that register wrote. A file under the manifest's name that register did not
+write is left alone and named.
+
+Exit status:
+  0  no manifest of ours is left in the places looked at (with --only-host-path: none naming those
+     programs; one naming another program is kept and named)
+  1  a file was left alone, or could not be removed
+  2  a usage error
+)help";
+
+constexpr char kDoctorHelp[] = R"help(say, for each browser, what stops it from reaching the host, and the fix
+Usage: tessark-native-host-setup doctor [OPTIONS]
+
+Options:
+  -h,--help                   Print this command's options and exit
+  --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                              the browser (default: all)
+  --user Excludes: --manifest-dir --system
+                              only the per-user places (default: per user, then system-wide)
+  --system Excludes: --home --manifest-dir --user
+                              only the system-wide places
+  --home DIR Excludes: --manifest-dir --system
+                              take the per-user places under DIR instead of the home directory
+  --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                              exactly this directory, for the one --browser given (for example the
+                              NativeMessagingHosts folder of a Chromium --user-data-dir)
+  --name NAME                 the host name (default: com.zentravik.tessark)
+  --extension-id ID ...       an extension the manifest must let in; repeat for several
+
+Says, for each browser, whether it finds a manifest, whether that manifest is one browsers accept,
+whether the host it names answers, and whether captures have an application to go to; each problem
+with its fix. A browser that is not installed (on Linux: no program of its on PATH or in its usual
+place, no .desktop file, no Snap or Flatpak; on macOS: no application bundle in /Applications or
+~/Applications) and has no manifest is only named as skipped; --browser NAME reports that browser in
+full either way. The last line names the browsers that are ready and the installed ones that are not.
+
+Exit status:
+  0  at least one browser can reach the host, and tessark:// URLs have an application
+  1  no browser can, or captures have nowhere to go
+  2  a usage error
+)help";
+
 TEST(CommandLine, AnswersHelpAndVersionWithoutRunningACommand) {
   struct Case {
     std::vector<std::string> arguments;
-    std::string shows;  // a line the answer holds
+    std::string output;
   };
   const Case cases[] = {
-      {{"help"}, "Usage: tessark-native-host-setup [OPTIONS] [COMMAND]"},
-      {{"--help"}, "  --only-host-path PATH ..."},
-      {{"-h"}, "    --extension-id ID ... REQUIRED"},
-      {{"help", "doctor"}, "Usage: tessark-native-host-setup doctor [OPTIONS]"},
-      {{"register", "--help"}, "Usage: tessark-native-host-setup register [OPTIONS]"},
-      {{"unregister", "-h", "--bogus"}, "Usage: tessark-native-host-setup unregister [OPTIONS]"},
-      {{"--version"}, "tessark-native-host-setup "},
+      {{"help"}, kIndexHelp},
+      {{"--help"}, kEveryCommandsOptionsHelp},
+      {{"-h"}, kEveryCommandsOptionsHelp},
+      {{"help", "register"}, kRegisterHelp},
+      {{"register", "--help"}, kRegisterHelp},
+      {{"help", "unregister"}, kUnregisterHelp},
+      {{"unregister", "-h", "--bogus"}, kUnregisterHelp},
+      {{"help", "doctor"}, kDoctorHelp},
+      {{"doctor", "--browser", "chrome", "-h"}, kDoctorHelp},
   };
   for (const Case& c : cases) {
     const ParsedArguments parsed = parseArguments(c.arguments);
     EXPECT_FALSE(parsed.invocation) << c.arguments.front();
     EXPECT_EQ(parsed.exitStatus, 0) << c.arguments.front() << ": " << parsed.error;
-    EXPECT_NE(parsed.output.find(c.shows), std::string::npos) << c.shows << "\nnot in:\n" << parsed.output;
+    EXPECT_EQ(parsed.output, c.output) << c.arguments.front() << " " << c.arguments.back();
   }
-}
-
-// Each command's help lists the options it takes, and no other, and ends with its exit statuses.
-TEST(CommandLine, EachCommandsHelpListsItsOwnOptions) {
-  const auto helpOf = [](const std::string& command) { return parseArguments({"help", command}).output; };
-  struct Case {
-    std::string command;
-    std::vector<std::string> listed;
-    std::vector<std::string> unlisted;
-  };
-  const std::vector<std::string> shared{"--browser NAME",     "--user",      "--system", "--home DIR",
-                                        "--manifest-dir DIR", "--name NAME", "-h,--help"};
-  const Case cases[] = {
-      {"register", {"--extension-id ID", "--host-path PATH"}, {"--only-host-path"}},
-      {"unregister", {"--only-host-path PATH"}, {"--extension-id", "--host-path"}},
-      {"doctor", {"--extension-id ID"}, {"--host-path", "--only-host-path"}},
-  };
-  for (const Case& c : cases) {
-    const std::string help = helpOf(c.command);
-    for (const std::string& option : shared)
-      EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
-    for (const std::string& option : c.listed)
-      EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
-    for (const std::string& option : c.unlisted) EXPECT_EQ(help.find(option), std::string::npos) << c.command << option;
-    EXPECT_NE(help.find("\nExit status:\n  0  "), std::string::npos) << help;
-  }
+  const ParsedArguments version = parseArguments({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.output.rfind("tessark-native-host-setup ", 0), 0u) << version.output;
 }
 
 TEST(CommandLine, NamesTheWrongWordOfEachUsageError) {
   struct Case {
     std::vector<std::string> arguments;
-    std::string error;  // in the first line, after the program's name
+    std::string error;  // the whole message, between the program's name and the pointer to --help
   };
+  const std::string browsers = "{chrome,chromium,edge,brave,vivaldi,firefox,all}";
   const Case cases[] = {
       {{}, "A subcommand is required"},
-      {{"bogus"}, "not expected: bogus"},
-      {{"--system", "doctor"}, "not expected: --system"},
-      {{"help", "bogus"}, "bogus not in {register,unregister,doctor}"},
-      {{"doctor", "--bogus"}, "not expected: --bogus"},
-      {{"doctor", "stray"}, "not expected: stray"},
-      {{"doctor", "--host-path", "/x/TessarkNativeHost"}, "--host-path"},
-      {{"unregister", "--host-path=/x/TessarkNativeHost"}, "not expected: --host-path=/x/TessarkNativeHost"},
-      {{"doctor", "--only-host-path", "/usr/bin/TessarkNativeHost"}, "--only-host-path"},
-      {{"unregister", "--only-host-path", "bin/TessarkNativeHost"}, "--only-host-path: needs an absolute path"},
-      {{"unregister", "--only-host-path=/usr/bin/other-host"}, "--only-host-path: \"/usr/bin/other-host\" is not"},
-      {{"doctor", "--browser"}, "--browser: 1 required NAME"},
+      {{"bogus"}, "The following argument was not expected: bogus"},
+      {{"--system", "doctor"}, "The following argument was not expected: --system"},
+      {{"help", "bogus"}, "COMMAND: bogus not in {register,unregister,doctor}"},
+      {{"doctor", "--bogus"}, "The following argument was not expected: --bogus"},
+      {{"doctor", "stray"}, "The following argument was not expected: stray"},
+      {{"doctor", "--host-path", "/x/TessarkNativeHost"},
+       "The following arguments were not expected: --host-path /x/TessarkNativeHost"},
+      {{"unregister", "--host-path=/x/TessarkNativeHost"},
+       "The following argument was not expected: --host-path=/x/TessarkNativeHost"},
+      {{"doctor", "--only-host-path", "/usr/bin/TessarkNativeHost"},
+       "The following arguments were not expected: --only-host-path /usr/bin/TessarkNativeHost"},
+      {{"unregister", "--only-host-path", "bin/TessarkNativeHost"},
+       "--only-host-path: needs an absolute path, as manifests name it: \"bin/TessarkNativeHost\""},
+      {{"unregister", "--only-host-path=/usr/bin/other-host"},
+       "--only-host-path: \"/usr/bin/other-host\" is not a TessarkNativeHost or TessarkExtension, the only programs a "
+       "manifest of ours names"},
+      {{"doctor", "--browser"}, "--browser: 1 required NAME:" + browsers + " missing"},
       {{"doctor", "--home="}, "--home: 1 required DIR missing"},
       {{"doctor", "--home", ""}, "--home: needs a value"},
       {{"register", "--extension-id", kChromiumId, "--host-path="}, "--host-path: 1 required PATH missing"},
       {{"doctor", "--system=no"}, "system was given a disallowed flag override"},
-      {{"doctor", "--browser=safari"}, "--browser: safari not in {chrome,"},
-      {{"doctor", "--extension-id", "nope"}, "--extension-id: \"nope\" is not an extension id"},
-      {{"doctor", "--name", "Com.Tessark"}, "--name: \"Com.Tessark\" is not a host name"},
+      {{"doctor", "--browser=safari"}, "--browser: safari not in " + browsers},
+      {{"doctor", "--extension-id", "nope"},
+       "--extension-id: \"nope\" is not an extension id: Chromium-family ids are 32 letters from a to p, Firefox "
+       "add-on ids look like name@domain or {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"},
+      {{"doctor", "--name", "Com.Tessark"},
+       "--name: \"Com.Tessark\" is not a host name browsers accept (lowercase letters, digits and '_', in "
+       "dot-separated parts)"},
       {{"register", "--browser", "chrome"}, "--extension-id is required"},
       {{"doctor", "--manifest-dir", "/p"}, "--manifest-dir requires --browser"},
       {{"doctor", "--browser", "all", "--manifest-dir", "/p"}, "--manifest-dir requires one --browser other than all"},
@@ -712,10 +899,7 @@ TEST(CommandLine, NamesTheWrongWordOfEachUsageError) {
     const ParsedArguments parsed = parseArguments(c.arguments);
     EXPECT_FALSE(parsed.invocation) << c.error;
     EXPECT_EQ(parsed.exitStatus, 2) << c.error;
-    const std::string firstLine = parsed.error.substr(0, parsed.error.find('\n'));
-    EXPECT_EQ(firstLine.rfind("tessark-native-host-setup: ", 0), 0u) << firstLine;
-    EXPECT_NE(firstLine.find(c.error), std::string::npos)
-        << "expected \"" << c.error << "\", got \"" << parsed.error << "\"";
+    EXPECT_EQ(parsed.error, "tessark-native-host-setup: " + c.error + "\nRun with --help for more information.\n");
   }
 }
 

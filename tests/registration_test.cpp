@@ -23,6 +23,7 @@
 #include "registration/doctor/installed_browsers.h"
 #include "registration/doctor/host_probe.h"
 #include "registration/registry/manifest_files.h"
+#include "registration/registry/vanishing_paths.h"
 #include "registration/text/printable_text.h"
 #include "registration/text/shell_words.h"
 #include "tests/support/temp_dir.h"
@@ -83,6 +84,79 @@ TEST(BrowserPlaces, FollowEachBrowsersOwnBase) {
   for (const Browser browser : kAllBrowsers) {
     EXPECT_EQ(browserNamed(commandName(browser)), browser);
     EXPECT_TRUE(manifestDirectory(browser, Scope::System, mac, user).starts_with("/Library/")) << displayName(browser);
+  }
+}
+
+// Brave on macOS may read per-user manifests from Chrome's folder instead of its own; nowhere
+// else does a browser read another's folder, and system-wide Brave shares Chrome's already.
+TEST(BrowserPlaces, BraveOnMacosMayReadChromesPerUserFolderInstead) {
+  const UserDirectories user{"/Users/ana", "/Users/ana/.config"};
+  EXPECT_EQ(alternativeManifestDirectory(Browser::Brave, Scope::User, OperatingSystem::MacOS, user),
+            "/Users/ana/Library/Application Support/Google/Chrome/NativeMessagingHosts");
+  EXPECT_EQ(alternativeManifestDirectory(Browser::Brave, Scope::User, OperatingSystem::MacOS, user),
+            manifestDirectory(Browser::Chrome, Scope::User, OperatingSystem::MacOS, user));
+  EXPECT_EQ(alternativeManifestDirectory(Browser::Brave, Scope::System, OperatingSystem::MacOS, user), std::nullopt);
+  EXPECT_EQ(alternativeManifestDirectory(Browser::Brave, Scope::User, OperatingSystem::Linux, user), std::nullopt);
+  for (const Browser browser : kAllBrowsers) {
+    if (browser == Browser::Brave) continue;
+    for (const OperatingSystem system : {OperatingSystem::Linux, OperatingSystem::MacOS}) {
+      EXPECT_EQ(alternativeManifestDirectory(browser, Scope::User, system, user), std::nullopt) << displayName(browser);
+    }
+  }
+}
+
+// A manifest in Chrome's folder that Brave may read takes Brave's origins beside Chrome's, and
+// only when it is ours and names the same program: another installation's is left as it is.
+TEST(HostManifest, AFolderTwoBrowsersReadLetsInTheExtensionsOfBoth) {
+  const HostRegistration chrome{kHostName, "/Applications/Tessark.app/Contents/MacOS/TessarkNativeHost", {kChromiumId}};
+  HostRegistration brave = chrome;
+  brave.extensionIds = {kOtherChromiumId};
+  const std::optional<JsonObject> both = manifestForBoth(manifestFor(BrowserFamily::Chromium, chrome),
+                                                         manifestFor(BrowserFamily::Chromium, brave), kHostName);
+  ASSERT_TRUE(both);
+  HostRegistration forBoth = chrome;
+  forBoth.extensionIds = {kOtherChromiumId, kChromiumId};
+  EXPECT_EQ(*both, manifestFor(BrowserFamily::Chromium, forBoth));
+
+  HostRegistration elsewhere = chrome;
+  elsewhere.hostPath = "/opt/other/TessarkNativeHost";
+  EXPECT_EQ(manifestForBoth(manifestFor(BrowserFamily::Chromium, elsewhere),
+                            manifestFor(BrowserFamily::Chromium, brave), kHostName),
+            std::nullopt);
+  HostRegistration otherName = chrome;
+  otherName.hostName = "com.example.other";
+  EXPECT_EQ(manifestForBoth(manifestFor(BrowserFamily::Chromium, otherName),
+                            manifestFor(BrowserFamily::Chromium, brave), kHostName),
+            std::nullopt);
+}
+
+// Gatekeeper's translocated copy of an application and a mounted disk image are gone after
+// logout or unmount; only on macOS do those paths mean that.
+TEST(VanishingPaths, AreTranslocatedCopiesAndMountedVolumesOnMacos) {
+  const OperatingSystem mac = OperatingSystem::MacOS;
+  const struct {
+    const char* path;
+    OperatingSystem system;
+    const char* said;  // in the reason; empty: the path stays
+  } cases[] = {
+      {"/private/var/folders/x1/b2c3/T/AppTranslocation/6A1B2C3D-4E5F-4A1B-8C2D-3E4F5A6B7C8D/d/Tessark.app/Contents/"
+       "MacOS/TessarkNativeHost",
+       mac, "translocated"},
+      {"/Volumes/Tessark/Tessark.app/Contents/MacOS/TessarkNativeHost", mac, "mounted volume"},
+      {"/Applications/Tessark.app/Contents/MacOS/TessarkNativeHost", mac, ""},
+      {"/Users/ana/Applications/Tessark.app/Contents/MacOS/TessarkNativeHost", mac, ""},
+      {"/Users/ana/AppTranslocationNotes/TessarkNativeHost", mac, ""},
+      {"/VolumesOld/TessarkNativeHost", mac, ""},
+      {"/Volumes/Tessark/Tessark.app/Contents/MacOS/TessarkNativeHost", OperatingSystem::Linux, ""},
+  };
+  for (const auto& c : cases) {
+    const std::optional<Error> why = whyProgramPathVanishes(c.path, c.system);
+    if (std::string_view(c.said).empty()) {
+      EXPECT_EQ(why, std::nullopt) << c.path;
+    } else {
+      ASSERT_TRUE(why) << c.path;
+      EXPECT_NE(why->text.find(c.said), std::string::npos) << why->text;
+    }
   }
 }
 
@@ -1007,6 +1081,87 @@ TEST(SandboxedBrowsers, AreNamedAndNotCountedReady) {
     EXPECT_EQ(sandboxed->verdict, Verdict::NotChecked) << c.name;
     EXPECT_NE(sandboxed->text.find(c.said + dir.file(c.installed) + ")"), std::string::npos) << sandboxed->text;
     EXPECT_NE(sandboxed->text.find("under " + dir.file(c.confined)), std::string::npos) << sandboxed->text;
+  }
+}
+
+// The doctor, by macOS's rules, names a manifest whose program is in a translocated copy of the
+// application as a problem, with the fix, and does not count that browser ready.
+TEST(Doctor, ReportsAManifestNamingAProgramThatWillVanish) {
+  test::TempDir dir;
+  const std::string hosts = dir.file("hosts");
+  const std::string translocated =
+      "/private/var/folders/x1/T/AppTranslocation/6A1B2C3D-4E5F-4A1B-8C2D-3E4F5A6B7C8D/d/Tessark.app/Contents/MacOS/"
+      "TessarkNativeHost";
+  const HostRegistration registration{kHostName, translocated, {kChromiumId}};
+  ASSERT_EQ(writeManifestFile(hosts, manifestFileName(kHostName),
+                              *manifestText(manifestFor(BrowserFamily::Chromium, registration)), kAsUser),
+            std::nullopt);
+  DoctorRequest request;
+  request.browsers = {{Browser::Chrome, {hosts}}};
+  request.hostName = kHostName;
+  request.registerCommand = [](Browser) { return std::string("tessark-native-host-setup register --browser chrome"); };
+  request.system = OperatingSystem::MacOS;
+  const DoctorReport report = runDoctor(request);
+  ASSERT_EQ(report.browsers.size(), 1u);
+  const BrowserReport& browser = report.browsers.front();
+  EXPECT_FALSE(browser.ready);
+  const auto vanishing = std::find_if(browser.findings.begin(), browser.findings.end(), [](const Finding& finding) {
+    return finding.text.find("translocated copy") != std::string::npos;
+  });
+  ASSERT_NE(vanishing, browser.findings.end()) << formatReport(report);
+  EXPECT_EQ(vanishing->verdict, Verdict::Problem);
+  EXPECT_NE(vanishing->fix.find("/Applications"), std::string::npos) << vanishing->fix;
+}
+
+// Brave on macOS may read Chrome's per-user folder instead of its own: the doctor checks that one
+// too and says which manifest each kind of Brave release reads.
+TEST(Doctor, ChecksTheFolderBraveMayReadInstead) {
+  enum class InChromesFolder { Nothing, OursLettingBraveIn, OursForAnotherExtension, SomeoneElses };
+  const struct {
+    const char* name;
+    InChromesFolder chromes;
+    Verdict verdict;
+    const char* said;
+  } cases[] = {
+      {"nothing", InChromesFolder::Nothing, Verdict::Problem, "where there is no manifest"},
+      {"ours", InChromesFolder::OursLettingBraveIn, Verdict::Ok, "whose manifest names " TESSARK_HOST_PATH " too"},
+      {"another extension's", InChromesFolder::OursForAnotherExtension, Verdict::Problem,
+       "does not let it reach the host"},
+      {"someone else's", InChromesFolder::SomeoneElses, Verdict::Problem, "not one of ours"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string braves = dir.file("brave");
+    const std::string chromes = dir.file("chrome");
+    const HostRegistration brave{kHostName, TESSARK_HOST_PATH, {kChromiumId}};
+    ASSERT_EQ(writeManifestFile(braves, manifestFileName(kHostName),
+                                *manifestText(manifestFor(BrowserFamily::Chromium, brave)), kAsUser),
+              std::nullopt);
+    HostRegistration chrome = brave;
+    if (c.chromes == InChromesFolder::OursForAnotherExtension) chrome.extensionIds = {kOtherChromiumId};
+    if (c.chromes == InChromesFolder::SomeoneElses) chrome.hostPath = "/opt/other/other-host";
+    if (c.chromes != InChromesFolder::Nothing) {
+      ASSERT_EQ(writeManifestFile(chromes, manifestFileName(kHostName),
+                                  *manifestText(manifestFor(BrowserFamily::Chromium, chrome)), kAsUser),
+                std::nullopt);
+    }
+    DoctorRequest request;
+    request.browsers = {{Browser::Brave, {braves}, true, chromes}};
+    request.hostName = kHostName;
+    request.expectedIds = {kChromiumId};
+    const DoctorReport report = runDoctor(request);
+    ASSERT_EQ(report.browsers.size(), 1u);
+    const BrowserReport& browser = report.browsers.front();
+    const auto alternative = std::find_if(browser.findings.begin(), browser.findings.end(), [](const Finding& finding) {
+      return finding.text.find("some of its releases read") != std::string::npos;
+    });
+    ASSERT_NE(alternative, browser.findings.end()) << formatReport(report);
+    EXPECT_EQ(alternative->verdict, c.verdict) << alternative->text;
+    EXPECT_NE(alternative->text.find(dir.file("chrome/com.zentravik.tessark.json")), std::string::npos)
+        << alternative->text;
+    EXPECT_NE(alternative->text.find(c.said), std::string::npos) << alternative->text;
+    EXPECT_EQ(browser.ready, c.verdict == Verdict::Ok) << formatReport(report);
   }
 }
 

@@ -25,7 +25,7 @@ struct BrowserToCheck {
   std::vector<std::string> directories;  // searched in this order, as the browser does
   bool reportedInFull = false;           // asked for by name: reported whether installed or not
   // A folder the browser may read instead of those (Chrome's, for Brave on macOS), checked too.
-  std::optional<std::string> alternativeDirectory;
+  std::optional<std::string> alternativeDirectory = std::nullopt;
 };
 
 struct DoctorRequest {

@@ -5,14 +5,11 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "common/file_paths.h"
 #include "posix/accounts.h"
 
 namespace tessark::host {
 
 namespace {
-
-bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
 std::string homeOfEffectiveUser() {
   const std::optional<Account> account = accountOf(::geteuid());
@@ -36,12 +33,6 @@ HostLogPlaces hostLogPlacesOfAccount() {
   HostLogPlaces places;
   places.home = homeOfEffectiveUser();
   return places;
-}
-
-std::optional<std::string> privateHostLogPath(const HostLogPlaces& places) {
-  if (isAbsolute(places.stateHome)) return joinPath(places.stateHome, "tessark/host.log");
-  if (isAbsolute(places.home)) return joinPath(places.home, ".local/state/tessark/host.log");
-  return std::nullopt;
 }
 
 std::optional<Error> whyNotOurLog(const struct stat& facts) {

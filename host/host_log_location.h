@@ -29,8 +29,10 @@ HostLogPlaces hostLogPlacesOfThisProcess();
 // The effective user's by its passwd entry alone, whatever the environment says.
 HostLogPlaces hostLogPlacesOfAccount();
 
-// "<state home>/tessark/host.log", the state home being `stateHome` when absolute, else
-// "<home>/.local/state". Absent when neither is absolute.
+// Where this user's own log is, by the custom of the system (private_host_log_path_<system>.cpp):
+// on Linux "<state home>/tessark/host.log", the state home being `stateHome` when absolute, else
+// "<home>/.local/state"; on macOS "<home>/Library/Logs/Tessark/host.log", where Console lists a
+// user's logs. Absent when no absolute folder is given.
 std::optional<std::string> privateHostLogPath(const HostLogPlaces& places);
 
 // Why a log file with these facts (from fstat, or lstat of its name) may not take our entries,

@@ -148,6 +148,9 @@ TEST(HostLog, ConcurrentProcessesLoseNoEntry) {
 }
 
 TEST(HostLogPlaces, ThePrivateLogIsInTheStateHomeElseInTheHome) {
+#if defined(__APPLE__)
+  GTEST_SKIP() << "macOS keeps the private log in ~/Library/Logs (private_host_log_path_mac_test.cpp)";
+#endif
   const struct {
     const char* stateHome;
     const char* home;
@@ -221,7 +224,7 @@ class HostLogFallback : public ::testing::Test {
 protected:
   HostLogPlaces places() const { return {sharedLog(), dir_.file("state"), dir_.file("home")}; }
   std::string sharedLog() const { return dir_.file("shared.log"); }
-  std::string privateLog() const { return dir_.file("state/tessark/host.log"); }
+  std::string privateLog() const { return privateHostLogPath(places()).value_or(""); }
 
   static mode_t permissions(const std::string& path) {
     struct stat info {};
@@ -299,7 +302,7 @@ TEST_F(HostLogFallback, EntriesGoToTheSharedLogOnlyWhileItIsOursElseToThePrivate
     const HostLogPlaces here{dir.file("shared.log"), dir.file("state"), dir.file("home")};
     c.make(here.sharedPath, dir);
     const bool shared = c.whyNotShared.empty();
-    const std::string expectedPath = shared ? here.sharedPath : dir.file("state/tessark/host.log");
+    const std::string expectedPath = shared ? here.sharedPath : privateHostLogPath(here).value_or("");
 
     const HostLogLocation location = hostLogLocation(here);
     EXPECT_EQ(location.path, expectedPath);
@@ -319,6 +322,9 @@ TEST_F(HostLogFallback, EntriesGoToTheSharedLogOnlyWhileItIsOursElseToThePrivate
 }
 
 TEST_F(HostLogFallback, MakesTheMissingStateFoldersPrivateToTheUser) {
+#if defined(__APPLE__)
+  GTEST_SKIP() << "macOS keeps the private log in ~/Library/Logs (private_host_log_path_mac_test.cpp)";
+#endif
   ASSERT_EQ(::mkdir(dir_.file("home").c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(sharedLog().c_str(), 0600), 0);
   const HostLogPlaces withoutStateHome{sharedLog(), "relative/state", dir_.file("home")};
@@ -357,6 +363,9 @@ TEST_F(HostLogFallback, RefusesALinkOrAFifoAsThePrivateLogAndLosesOnlyThatEntry)
 // Anyone who may look into the folder learns when a capture failed from the file alone, and a
 // folder that is a link may lead anywhere.
 TEST_F(HostLogFallback, WritesOnlyInAFolderOfOursThatNobodyElseMayEnter) {
+#if defined(__APPLE__)
+  GTEST_SKIP() << "macOS keeps the private log in ~/Library/Logs (private_host_log_path_mac_test.cpp)";
+#endif
   const struct {
     const char* name;
     std::function<void(const std::string& folder, const TempDir& dir)> make;

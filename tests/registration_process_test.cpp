@@ -243,7 +243,7 @@ TEST_F(SetupCommand, RefusesAnythingAfterTheEndOfOptionsAndHomeWithSystem) {
       {{"register", "--browser", "chromium", "--extension-id", kChromiumId, "--host-path", missingHost, "--",
         "register", "--system"},
        2,
-       "The following arguments were not expected: --system register"},
+       "The following arguments were not expected: register --system"},
       {{"register", "--extension-id", "--", "--system"}, 2, "--extension-id: \"--\" is not an extension id"},
       {{"doctor", "--", "--system"}, 2, notExpected + "--system"},
       {{"doctor", "--browser=chromium", "--", "stray"}, 2, notExpected + "stray"},

@@ -23,6 +23,7 @@
 #include "registration/doctor/installed_browsers.h"
 #include "registration/doctor/host_probe.h"
 #include "registration/registry/manifest_files.h"
+#include "registration/registry/vanishing_paths.h"
 #include "registration/text/printable_text.h"
 #include "registration/text/shell_words.h"
 #include "tests/support/process.h"
@@ -85,6 +86,79 @@ TEST(BrowserPlaces, FollowEachBrowsersOwnBase) {
   for (const Browser browser : kAllBrowsers) {
     EXPECT_EQ(browserNamed(commandName(browser)), browser);
     EXPECT_TRUE(manifestDirectory(browser, Scope::System, mac, user).starts_with("/Library/")) << displayName(browser);
+  }
+}
+
+// Brave on macOS may read per-user manifests from Chrome's folder instead of its own; nowhere
+// else does a browser read another's folder, and system-wide Brave shares Chrome's already.
+TEST(BrowserPlaces, BraveOnMacosMayReadChromesPerUserFolderInstead) {
+  const UserDirectories user{"/Users/ana", "/Users/ana/.config"};
+  EXPECT_EQ(alternativeManifestDirectory(Browser::Brave, Scope::User, OperatingSystem::MacOS, user),
+            "/Users/ana/Library/Application Support/Google/Chrome/NativeMessagingHosts");
+  EXPECT_EQ(alternativeManifestDirectory(Browser::Brave, Scope::User, OperatingSystem::MacOS, user),
+            manifestDirectory(Browser::Chrome, Scope::User, OperatingSystem::MacOS, user));
+  EXPECT_EQ(alternativeManifestDirectory(Browser::Brave, Scope::System, OperatingSystem::MacOS, user), std::nullopt);
+  EXPECT_EQ(alternativeManifestDirectory(Browser::Brave, Scope::User, OperatingSystem::Linux, user), std::nullopt);
+  for (const Browser browser : kAllBrowsers) {
+    if (browser == Browser::Brave) continue;
+    for (const OperatingSystem system : {OperatingSystem::Linux, OperatingSystem::MacOS}) {
+      EXPECT_EQ(alternativeManifestDirectory(browser, Scope::User, system, user), std::nullopt) << displayName(browser);
+    }
+  }
+}
+
+// A manifest in Chrome's folder that Brave may read takes Brave's origins beside Chrome's, and
+// only when it is ours and names the same program: another installation's is left as it is.
+TEST(HostManifest, AFolderTwoBrowsersReadLetsInTheExtensionsOfBoth) {
+  const HostRegistration chrome{kHostName, "/Applications/Tessark.app/Contents/MacOS/TessarkNativeHost", {kChromiumId}};
+  HostRegistration brave = chrome;
+  brave.extensionIds = {kOtherChromiumId};
+  const std::optional<JsonObject> both = manifestForBoth(manifestFor(BrowserFamily::Chromium, chrome),
+                                                         manifestFor(BrowserFamily::Chromium, brave), kHostName);
+  ASSERT_TRUE(both);
+  HostRegistration forBoth = chrome;
+  forBoth.extensionIds = {kOtherChromiumId, kChromiumId};
+  EXPECT_EQ(*both, manifestFor(BrowserFamily::Chromium, forBoth));
+
+  HostRegistration elsewhere = chrome;
+  elsewhere.hostPath = "/opt/other/TessarkNativeHost";
+  EXPECT_EQ(manifestForBoth(manifestFor(BrowserFamily::Chromium, elsewhere),
+                            manifestFor(BrowserFamily::Chromium, brave), kHostName),
+            std::nullopt);
+  HostRegistration otherName = chrome;
+  otherName.hostName = "com.example.other";
+  EXPECT_EQ(manifestForBoth(manifestFor(BrowserFamily::Chromium, otherName),
+                            manifestFor(BrowserFamily::Chromium, brave), kHostName),
+            std::nullopt);
+}
+
+// Gatekeeper's translocated copy of an application and a mounted disk image are gone after
+// logout or unmount; only on macOS do those paths mean that.
+TEST(VanishingPaths, AreTranslocatedCopiesAndMountedVolumesOnMacos) {
+  const OperatingSystem mac = OperatingSystem::MacOS;
+  const struct {
+    const char* path;
+    OperatingSystem system;
+    const char* said;  // in the reason; empty: the path stays
+  } cases[] = {
+      {"/private/var/folders/x1/b2c3/T/AppTranslocation/6A1B2C3D-4E5F-4A1B-8C2D-3E4F5A6B7C8D/d/Tessark.app/Contents/"
+       "MacOS/TessarkNativeHost",
+       mac, "translocated"},
+      {"/Volumes/Tessark/Tessark.app/Contents/MacOS/TessarkNativeHost", mac, "mounted volume"},
+      {"/Applications/Tessark.app/Contents/MacOS/TessarkNativeHost", mac, ""},
+      {"/Users/ana/Applications/Tessark.app/Contents/MacOS/TessarkNativeHost", mac, ""},
+      {"/Users/ana/AppTranslocationNotes/TessarkNativeHost", mac, ""},
+      {"/VolumesOld/TessarkNativeHost", mac, ""},
+      {"/Volumes/Tessark/Tessark.app/Contents/MacOS/TessarkNativeHost", OperatingSystem::Linux, ""},
+  };
+  for (const auto& c : cases) {
+    const std::optional<Error> why = whyProgramPathVanishes(c.path, c.system);
+    if (std::string_view(c.said).empty()) {
+      EXPECT_EQ(why, std::nullopt) << c.path;
+    } else {
+      ASSERT_TRUE(why) << c.path;
+      EXPECT_NE(why->text.find(c.said), std::string::npos) << why->text;
+    }
   }
 }
 
@@ -654,80 +728,267 @@ TEST(CommandLine, HostPathsToUnregisterAddUp) {
             (std::vector<std::string>{"/usr/bin/TessarkNativeHost", "/usr/bin/TessarkExtension"}));
 }
 
+// The help as users and the manual page read it, whole: the tool lays it out itself, so that it
+// reads the same whichever CLI11 release it is built with (Debian's 2.1, Homebrew's 2.7).
+constexpr char kIndexHelp[] =
+    R"help(Registers the Tessark native-messaging host with browsers, so that an extension can reach it.
+Usage: tessark-native-host-setup [OPTIONS] [COMMAND]
+
+Options:
+  -h,--help                   Print every command's options and exit
+  --version                   Display program version information and exit
+
+Commands:
+  register                    write the host manifest for the chosen browsers
+  unregister                  remove manifests that register wrote (other files are left alone)
+  doctor                      say, for each browser, what stops it from reaching the host, and the
+                              fix
+  help                        list the commands, or with a command that command's options and exit
+                              statuses
+
+Exit status: 0 done (for doctor: at least one browser can reach the host), 1 not done or not ready,
+2 a usage error. `help COMMAND` or `COMMAND --help` shows one command's options and exit statuses,
+`help` only the commands.
+)help";
+
+constexpr char kEveryCommandsOptionsHelp[] =
+    R"help(Registers the Tessark native-messaging host with browsers, so that an extension can reach it.
+Usage: tessark-native-host-setup [OPTIONS] [COMMAND]
+
+Options:
+  -h,--help                   Print every command's options and exit
+  --version                   Display program version information and exit
+
+Commands:
+register
+  write the host manifest for the chosen browsers
+  Options:
+    --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                                the browser (default: all)
+    --user Excludes: --manifest-dir --system
+                                the per-user places (the default)
+    --system Excludes: --home --manifest-dir --user
+                                the system-wide places (needs root)
+    --home DIR Excludes: --manifest-dir --system
+                                take the per-user places under DIR instead of the home directory
+    --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                                exactly this directory, for the one --browser given (for example the
+                                NativeMessagingHosts folder of a Chromium --user-data-dir)
+    --name NAME                 the host name (default: com.zentravik.tessark)
+    --extension-id ID ... REQUIRED
+                                an extension the host answers; repeat for several (at least one is
+                                needed). Chromium-family ids are 32 letters a-p; Firefox add-on ids
+                                are name@domain or {GUID}
+    --host-path PATH            the host program (default: the TessarkNativeHost installed beside
+                                this command)
+
+unregister
+  remove manifests that register wrote (other files are left alone)
+  Options:
+    --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                                the browser (default: all)
+    --user Excludes: --manifest-dir --system
+                                the per-user places (the default)
+    --system Excludes: --home --manifest-dir --user
+                                the system-wide places (needs root)
+    --home DIR Excludes: --manifest-dir --system
+                                take the per-user places under DIR instead of the home directory
+    --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                                exactly this directory, for the one --browser given (for example the
+                                NativeMessagingHosts folder of a Chromium --user-data-dir)
+    --name NAME                 the host name (default: com.zentravik.tessark)
+    --only-host-path PATH ...   remove only manifests whose "path" is exactly PATH; repeat for
+                                several. One naming another program (another installation's) is kept
+                                and named, which is no failure
+
+doctor
+  say, for each browser, what stops it from reaching the host, and the fix
+  Options:
+    --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                                the browser (default: all)
+    --user Excludes: --manifest-dir --system
+                                only the per-user places (default: per user, then system-wide)
+    --system Excludes: --home --manifest-dir --user
+                                only the system-wide places
+    --home DIR Excludes: --manifest-dir --system
+                                take the per-user places under DIR instead of the home directory
+    --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                                exactly this directory, for the one --browser given (for example the
+                                NativeMessagingHosts folder of a Chromium --user-data-dir)
+    --name NAME                 the host name (default: com.zentravik.tessark)
+    --extension-id ID ...       an extension the manifest must let in; repeat for several
+
+help
+  list the commands, or with a command that command's options and exit statuses
+  Arguments:
+    COMMAND NAME:{register,unregister,doctor}
+                                the command to show the options of
+
+Exit status: 0 done (for doctor: at least one browser can reach the host), 1 not done or not ready,
+2 a usage error. `help COMMAND` or `COMMAND --help` shows one command's options and exit statuses,
+`help` only the commands.
+)help";
+
+constexpr char kRegisterHelp[] = R"help(write the host manifest for the chosen browsers
+Usage: tessark-native-host-setup register [OPTIONS]
+
+Options:
+  -h,--help                   Print this command's options and exit
+  --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                              the browser (default: all)
+  --user Excludes: --manifest-dir --system
+                              the per-user places (the default)
+  --system Excludes: --home --manifest-dir --user
+                              the system-wide places (needs root)
+  --home DIR Excludes: --manifest-dir --system
+                              take the per-user places under DIR instead of the home directory
+  --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                              exactly this directory, for the one --browser given (for example the
+                              NativeMessagingHosts folder of a Chromium --user-data-dir)
+  --name NAME                 the host name (default: com.zentravik.tessark)
+  --extension-id ID ... REQUIRED
+                              an extension the host answers; repeat for several (at least one is
+                              needed). Chromium-family ids are 32 letters a-p; Firefox add-on ids
+                              are name@domain or {GUID}
+  --host-path PATH            the host program (default: the TessarkNativeHost installed beside this
+                              command)
+
+Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.
+
+Exit status:
+  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)
+  1  a manifest could not be written, or the host program is unusable
+  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids
+     would make a manifest larger than unregister and doctor read (1 MiB); nothing is written then
+)help";
+
+constexpr char kUnregisterHelp[] = R"help(remove manifests that register wrote (other files are left alone)
+Usage: tessark-native-host-setup unregister [OPTIONS]
+
+Options:
+  -h,--help                   Print this command's options and exit
+  --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                              the browser (default: all)
+  --user Excludes: --manifest-dir --system
+                              the per-user places (the default)
+  --system Excludes: --home --manifest-dir --user
+                              the system-wide places (needs root)
+  --home DIR Excludes: --manifest-dir --system
+                              take the per-user places under DIR instead of the home directory
+  --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                              exactly this directory, for the one --browser given (for example the
+                              NativeMessagingHosts folder of a Chromium --user-data-dir)
+  --name NAME                 the host name (default: com.zentravik.tessark)
+  --only-host-path PATH ...   remove only manifests whose "path" is exactly PATH; repeat for
+                              several. One naming another program (another installation's) is kept
+                              and named, which is no failure
+
+Removes the manifests that register wrote. A file under the manifest's name that register did not
+write is left alone and named.
+
+Exit status:
+  0  no manifest of ours is left in the places looked at (with --only-host-path: none naming those
+     programs; one naming another program is kept and named)
+  1  a file was left alone, or could not be removed
+  2  a usage error
+)help";
+
+constexpr char kDoctorHelp[] = R"help(say, for each browser, what stops it from reaching the host, and the fix
+Usage: tessark-native-host-setup doctor [OPTIONS]
+
+Options:
+  -h,--help                   Print this command's options and exit
+  --browser NAME:{chrome,chromium,edge,brave,vivaldi,firefox,all}
+                              the browser (default: all)
+  --user Excludes: --manifest-dir --system
+                              only the per-user places (default: per user, then system-wide)
+  --system Excludes: --home --manifest-dir --user
+                              only the system-wide places
+  --home DIR Excludes: --manifest-dir --system
+                              take the per-user places under DIR instead of the home directory
+  --manifest-dir DIR Needs: --browser Excludes: --home --system --user
+                              exactly this directory, for the one --browser given (for example the
+                              NativeMessagingHosts folder of a Chromium --user-data-dir)
+  --name NAME                 the host name (default: com.zentravik.tessark)
+  --extension-id ID ...       an extension the manifest must let in; repeat for several
+
+Says, for each browser, whether it finds a manifest, whether that manifest is one browsers accept,
+whether the host it names answers, and whether captures have an application to go to; each problem
+with its fix. A browser that is not installed (on Linux: no program of its on PATH or in its usual
+place, no .desktop file, no Snap or Flatpak; on macOS: no application bundle in /Applications or
+~/Applications) and has no manifest is only named as skipped; --browser NAME reports that browser in
+full either way. The last line names the browsers that are ready and the installed ones that are not.
+
+Exit status:
+  0  at least one browser can reach the host, and tessark:// URLs have an application
+  1  no browser can, or captures have nowhere to go
+  2  a usage error
+)help";
+
 TEST(CommandLine, AnswersHelpAndVersionWithoutRunningACommand) {
   struct Case {
     std::vector<std::string> arguments;
-    std::string shows;  // a line the answer holds
+    std::string output;
   };
   const Case cases[] = {
-      {{"help"}, "Usage: tessark-native-host-setup [OPTIONS] [COMMAND]"},
-      {{"--help"}, "  --only-host-path PATH ..."},
-      {{"-h"}, "    --extension-id ID ... REQUIRED"},
-      {{"help", "doctor"}, "Usage: tessark-native-host-setup doctor [OPTIONS]"},
-      {{"register", "--help"}, "Usage: tessark-native-host-setup register [OPTIONS]"},
-      {{"unregister", "-h", "--bogus"}, "Usage: tessark-native-host-setup unregister [OPTIONS]"},
-      {{"--version"}, "tessark-native-host-setup "},
+      {{"help"}, kIndexHelp},
+      {{"--help"}, kEveryCommandsOptionsHelp},
+      {{"-h"}, kEveryCommandsOptionsHelp},
+      {{"help", "register"}, kRegisterHelp},
+      {{"register", "--help"}, kRegisterHelp},
+      {{"help", "unregister"}, kUnregisterHelp},
+      {{"unregister", "-h", "--bogus"}, kUnregisterHelp},
+      {{"help", "doctor"}, kDoctorHelp},
+      {{"doctor", "--browser", "chrome", "-h"}, kDoctorHelp},
   };
   for (const Case& c : cases) {
     const ParsedArguments parsed = parseArguments(c.arguments);
     EXPECT_FALSE(parsed.invocation) << c.arguments.front();
     EXPECT_EQ(parsed.exitStatus, 0) << c.arguments.front() << ": " << parsed.error;
-    EXPECT_NE(parsed.output.find(c.shows), std::string::npos) << c.shows << "\nnot in:\n" << parsed.output;
+    EXPECT_EQ(parsed.output, c.output) << c.arguments.front() << " " << c.arguments.back();
   }
-}
-
-// Each command's help lists the options it takes, and no other, and ends with its exit statuses.
-TEST(CommandLine, EachCommandsHelpListsItsOwnOptions) {
-  const auto helpOf = [](const std::string& command) { return parseArguments({"help", command}).output; };
-  struct Case {
-    std::string command;
-    std::vector<std::string> listed;
-    std::vector<std::string> unlisted;
-  };
-  const std::vector<std::string> shared{"--browser NAME",     "--user",      "--system", "--home DIR",
-                                        "--manifest-dir DIR", "--name NAME", "-h,--help"};
-  const Case cases[] = {
-      {"register", {"--extension-id ID", "--host-path PATH"}, {"--only-host-path"}},
-      {"unregister", {"--only-host-path PATH"}, {"--extension-id", "--host-path"}},
-      {"doctor", {"--extension-id ID"}, {"--host-path", "--only-host-path"}},
-  };
-  for (const Case& c : cases) {
-    const std::string help = helpOf(c.command);
-    for (const std::string& option : shared)
-      EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
-    for (const std::string& option : c.listed)
-      EXPECT_NE(help.find("  " + option), std::string::npos) << c.command << option;
-    for (const std::string& option : c.unlisted) EXPECT_EQ(help.find(option), std::string::npos) << c.command << option;
-    EXPECT_NE(help.find("\nExit status:\n  0  "), std::string::npos) << help;
-  }
+  const ParsedArguments version = parseArguments({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.output.rfind("tessark-native-host-setup ", 0), 0u) << version.output;
 }
 
 TEST(CommandLine, NamesTheWrongWordOfEachUsageError) {
   struct Case {
     std::vector<std::string> arguments;
-    std::string error;  // in the first line, after the program's name
+    std::string error;  // the whole message, between the program's name and the pointer to --help
   };
+  const std::string browsers = "{chrome,chromium,edge,brave,vivaldi,firefox,all}";
   const Case cases[] = {
       {{}, "A subcommand is required"},
-      {{"bogus"}, "not expected: bogus"},
-      {{"--system", "doctor"}, "not expected: --system"},
-      {{"help", "bogus"}, "bogus not in {register,unregister,doctor}"},
-      {{"doctor", "--bogus"}, "not expected: --bogus"},
-      {{"doctor", "stray"}, "not expected: stray"},
-      {{"doctor", "--host-path", "/x/TessarkNativeHost"}, "--host-path"},
-      {{"unregister", "--host-path=/x/TessarkNativeHost"}, "not expected: --host-path=/x/TessarkNativeHost"},
-      {{"doctor", "--only-host-path", "/usr/bin/TessarkNativeHost"}, "--only-host-path"},
+      {{"bogus"}, "The following argument was not expected: bogus"},
+      {{"--system", "doctor"}, "The following argument was not expected: --system"},
+      {{"help", "bogus"}, "COMMAND: bogus not in {register,unregister,doctor}"},
+      {{"doctor", "--bogus"}, "The following argument was not expected: --bogus"},
+      {{"doctor", "stray"}, "The following argument was not expected: stray"},
+      {{"doctor", "--host-path", "/x/TessarkNativeHost"},
+       "The following arguments were not expected: --host-path /x/TessarkNativeHost"},
+      {{"unregister", "--host-path=/x/TessarkNativeHost"},
+       "The following argument was not expected: --host-path=/x/TessarkNativeHost"},
+      {{"doctor", "--only-host-path", "/usr/bin/TessarkNativeHost"},
+       "The following arguments were not expected: --only-host-path /usr/bin/TessarkNativeHost"},
       {{"unregister", "--only-host-path", "/usr/bin/TessarkNativeHost/.."},
-       "--only-host-path: \"/usr/bin/TessarkNativeHost/..\" is not"},
-      {{"unregister", "--only-host-path=/usr/bin/other-host"}, "--only-host-path: \"/usr/bin/other-host\" is not"},
-      {{"doctor", "--browser"}, "--browser: 1 required NAME"},
+       "--only-host-path: \"/usr/bin/TessarkNativeHost/..\" is not a TessarkNativeHost or TessarkExtension, the only "
+       "programs a manifest of ours names"},
+      {{"unregister", "--only-host-path=/usr/bin/other-host"},
+       "--only-host-path: \"/usr/bin/other-host\" is not a TessarkNativeHost or TessarkExtension, the only programs a "
+       "manifest of ours names"},
+      {{"doctor", "--browser"}, "--browser: 1 required NAME:" + browsers + " missing"},
       {{"doctor", "--home="}, "--home: 1 required DIR missing"},
       {{"doctor", "--home", ""}, "--home: needs a value"},
       {{"register", "--extension-id", kChromiumId, "--host-path="}, "--host-path: 1 required PATH missing"},
       {{"doctor", "--system=no"}, "system was given a disallowed flag override"},
-      {{"doctor", "--browser=safari"}, "--browser: safari not in {chrome,"},
-      {{"doctor", "--extension-id", "nope"}, "--extension-id: \"nope\" is not an extension id"},
-      {{"doctor", "--name", "Com.Tessark"}, "--name: \"Com.Tessark\" is not a host name"},
+      {{"doctor", "--browser=safari"}, "--browser: safari not in " + browsers},
+      {{"doctor", "--extension-id", "nope"},
+       "--extension-id: \"nope\" is not an extension id: Chromium-family ids are 32 letters from a to p, Firefox "
+       "add-on ids look like name@domain or {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}"},
+      {{"doctor", "--name", "Com.Tessark"},
+       "--name: \"Com.Tessark\" is not a host name browsers accept (lowercase letters, digits and '_', in "
+       "dot-separated parts)"},
       {{"register", "--browser", "chrome"}, "--extension-id is required"},
       {{"doctor", "--manifest-dir", "/p"}, "--manifest-dir requires --browser"},
       {{"doctor", "--browser", "all", "--manifest-dir", "/p"}, "--manifest-dir requires one --browser other than all"},
@@ -740,10 +1001,7 @@ TEST(CommandLine, NamesTheWrongWordOfEachUsageError) {
     const ParsedArguments parsed = parseArguments(c.arguments);
     EXPECT_FALSE(parsed.invocation) << c.error;
     EXPECT_EQ(parsed.exitStatus, 2) << c.error;
-    const std::string firstLine = parsed.error.substr(0, parsed.error.find('\n'));
-    EXPECT_EQ(firstLine.rfind("tessark-native-host-setup: ", 0), 0u) << firstLine;
-    EXPECT_NE(firstLine.find(c.error), std::string::npos)
-        << "expected \"" << c.error << "\", got \"" << parsed.error << "\"";
+    EXPECT_EQ(parsed.error, "tessark-native-host-setup: " + c.error + "\nRun with --help for more information.\n");
   }
 }
 
@@ -851,6 +1109,87 @@ TEST(SandboxedBrowsers, AreNamedAndNotCountedReady) {
     EXPECT_EQ(sandboxed->verdict, Verdict::NotChecked) << c.name;
     EXPECT_NE(sandboxed->text.find(c.said + dir.file(c.installed) + ")"), std::string::npos) << sandboxed->text;
     EXPECT_NE(sandboxed->text.find("under " + dir.file(c.confined)), std::string::npos) << sandboxed->text;
+  }
+}
+
+// The doctor, by macOS's rules, names a manifest whose program is in a translocated copy of the
+// application as a problem, with the fix, and does not count that browser ready.
+TEST(Doctor, ReportsAManifestNamingAProgramThatWillVanish) {
+  test::TempDir dir;
+  const std::string hosts = dir.file("hosts");
+  const std::string translocated =
+      "/private/var/folders/x1/T/AppTranslocation/6A1B2C3D-4E5F-4A1B-8C2D-3E4F5A6B7C8D/d/Tessark.app/Contents/MacOS/"
+      "TessarkNativeHost";
+  const HostRegistration registration{kHostName, translocated, {kChromiumId}};
+  ASSERT_EQ(writeManifestFile(hosts, manifestFileName(kHostName),
+                              *manifestText(manifestFor(BrowserFamily::Chromium, registration)), kAsUser),
+            std::nullopt);
+  DoctorRequest request;
+  request.browsers = {{Browser::Chrome, {hosts}}};
+  request.hostName = kHostName;
+  request.registerCommand = [](Browser) { return std::string("tessark-native-host-setup register --browser chrome"); };
+  request.system = OperatingSystem::MacOS;
+  const DoctorReport report = runDoctor(request);
+  ASSERT_EQ(report.browsers.size(), 1u);
+  const BrowserReport& browser = report.browsers.front();
+  EXPECT_FALSE(browser.ready);
+  const auto vanishing = std::find_if(browser.findings.begin(), browser.findings.end(), [](const Finding& finding) {
+    return finding.text.find("translocated copy") != std::string::npos;
+  });
+  ASSERT_NE(vanishing, browser.findings.end()) << formatReport(report);
+  EXPECT_EQ(vanishing->verdict, Verdict::Problem);
+  EXPECT_NE(vanishing->fix.find("/Applications"), std::string::npos) << vanishing->fix;
+}
+
+// Brave on macOS may read Chrome's per-user folder instead of its own: the doctor checks that one
+// too and says which manifest each kind of Brave release reads.
+TEST(Doctor, ChecksTheFolderBraveMayReadInstead) {
+  enum class InChromesFolder { Nothing, OursLettingBraveIn, OursForAnotherExtension, SomeoneElses };
+  const struct {
+    const char* name;
+    InChromesFolder chromes;
+    Verdict verdict;
+    const char* said;
+  } cases[] = {
+      {"nothing", InChromesFolder::Nothing, Verdict::Problem, "where there is no manifest"},
+      {"ours", InChromesFolder::OursLettingBraveIn, Verdict::Ok, "whose manifest names " TESSARK_HOST_PATH " too"},
+      {"another extension's", InChromesFolder::OursForAnotherExtension, Verdict::Problem,
+       "does not let it reach the host"},
+      {"someone else's", InChromesFolder::SomeoneElses, Verdict::Problem, "not one of ours"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string braves = dir.file("brave");
+    const std::string chromes = dir.file("chrome");
+    const HostRegistration brave{kHostName, TESSARK_HOST_PATH, {kChromiumId}};
+    ASSERT_EQ(writeManifestFile(braves, manifestFileName(kHostName),
+                                *manifestText(manifestFor(BrowserFamily::Chromium, brave)), kAsUser),
+              std::nullopt);
+    HostRegistration chrome = brave;
+    if (c.chromes == InChromesFolder::OursForAnotherExtension) chrome.extensionIds = {kOtherChromiumId};
+    if (c.chromes == InChromesFolder::SomeoneElses) chrome.hostPath = "/opt/other/other-host";
+    if (c.chromes != InChromesFolder::Nothing) {
+      ASSERT_EQ(writeManifestFile(chromes, manifestFileName(kHostName),
+                                  *manifestText(manifestFor(BrowserFamily::Chromium, chrome)), kAsUser),
+                std::nullopt);
+    }
+    DoctorRequest request;
+    request.browsers = {{Browser::Brave, {braves}, true, chromes}};
+    request.hostName = kHostName;
+    request.expectedIds = {kChromiumId};
+    const DoctorReport report = runDoctor(request);
+    ASSERT_EQ(report.browsers.size(), 1u);
+    const BrowserReport& browser = report.browsers.front();
+    const auto alternative = std::find_if(browser.findings.begin(), browser.findings.end(), [](const Finding& finding) {
+      return finding.text.find("some of its releases read") != std::string::npos;
+    });
+    ASSERT_NE(alternative, browser.findings.end()) << formatReport(report);
+    EXPECT_EQ(alternative->verdict, c.verdict) << alternative->text;
+    EXPECT_NE(alternative->text.find(dir.file("chrome/com.zentravik.tessark.json")), std::string::npos)
+        << alternative->text;
+    EXPECT_NE(alternative->text.find(c.said), std::string::npos) << alternative->text;
+    EXPECT_EQ(browser.ready, c.verdict == Verdict::Ok) << formatReport(report);
   }
 }
 

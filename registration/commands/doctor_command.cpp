@@ -58,7 +58,8 @@ int runDoctorCommand(const Invocation& invocation, const ToolEnvironment& enviro
   const UserDirectories user = userDirectories(invocation, environment);
   DoctorRequest request;
   for (Browser browser : selectedBrowsers(invocation)) {
-    request.browsers.push_back({browser, directoriesFor(invocation, browser, user), invocation.browser().has_value()});
+    request.browsers.push_back({browser, directoriesFor(invocation, browser, user), invocation.browser().has_value(),
+                                alternativeDirectoryFor(invocation, browser, user, currentOperatingSystem())});
   }
   request.hostName = invocation.hostName;
   request.expectedIds = invocation.extensionIds;

@@ -25,4 +25,10 @@ std::vector<std::string> directoriesFor(const Invocation& invocation, Browser br
           manifestDirectory(browser, Scope::System, system, user)};
 }
 
+std::optional<std::string> alternativeDirectoryFor(const Invocation& invocation, Browser browser,
+                                                   const UserDirectories& user, OperatingSystem system) {
+  if (!invocation.manifestDirectory.empty()) return std::nullopt;
+  return alternativeManifestDirectory(browser, invocation.scope().value_or(Scope::User), system, user);
+}
+
 }  // namespace tessark::registration

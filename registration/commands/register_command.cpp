@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include "common/file_paths.h"
+#include "common/json_reader.h"
 #include "registration/commands/command_options.h"
 #include "registration/commands/manifest_places.h"
 #include "registration/registry/host_manifest.h"
 #include "registration/registry/host_program_rule.h"
 #include "registration/registry/manifest_files.h"
+#include "registration/registry/vanishing_paths.h"
 
 namespace tessark::registration {
 
@@ -28,6 +30,14 @@ HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& env
   if (path.empty()) {
     if (!environment.self) return {{}, "cannot tell where this command is installed; pass --host-path"};
     path = joinPath(std::filesystem::path(*environment.self).parent_path().string(), kNativeHostProgramName);
+    // A path given with --host-path is the user's choice; one derived from where this command
+    // runs may be a copy that is gone tomorrow.
+    if (const std::optional<Error> vanishes = whyProgramPathVanishes(path, currentOperatingSystem())) {
+      return {{},
+              "the host program beside this command, " + path + ", " + vanishes->text +
+                  "; move Tessark.app to /Applications, open it from there once and register again, or pass "
+                  "--host-path"};
+    }
   }
   path = programPathAsRegistered(path);
   const std::string fileName = std::filesystem::path(path).filename().string();
@@ -50,6 +60,7 @@ std::string_view idKind(BrowserFamily family) {
 
 struct ManifestToWrite {
   Browser browser;
+  JsonObject manifest;
   std::optional<std::string> text;  // absent when the registration makes no JSON
 };
 
@@ -68,6 +79,35 @@ bool registerBrowser(const ManifestToWrite& manifest, const std::string& directo
   out << "Registered " << invocation.hostName << " for " << displayName(browser) << ": "
       << joinPath(directory, fileName) << "\n";
   return true;
+}
+
+// The same registration in the folder the browser may read instead of its own (Chrome's, for
+// Brave on macOS), without taking anything from a registration of the browser that owns it: an
+// absent manifest is written, one of ours naming the same program gets these origins added, and
+// anything else is left as it is and named. Never a failure: the browser's own folder has it.
+void registerInAlternativeFolder(const ManifestToWrite& manifest, const JsonObject& ours, const std::string& directory,
+                                 const Invocation& invocation, bool asRoot, std::ostream& out) {
+  const std::string fileName = manifestFileName(invocation.hostName);
+  const std::string path = joinPath(directory, fileName);
+  const ManifestFile existing = readManifestFile(path, asRoot);
+  std::optional<JsonObject> toWrite;
+  if (existing.status == ManifestFileStatus::Absent) {
+    toWrite = ours;
+  } else if (existing.status == ManifestFileStatus::Read) {
+    const std::optional<JsonValue> parsed = parseJson(existing.text);
+    if (parsed && parsed->object() != nullptr) toWrite = manifestForBoth(*parsed->object(), ours, invocation.hostName);
+  }
+  const std::optional<std::string> text = toWrite ? manifestText(*toWrite) : std::nullopt;
+  const std::optional<Error> error =
+      text ? writeManifestFile(directory, fileName, *text, asRoot)
+           : Error{"it is not a manifest of ours naming the same program, so it is left as it is"};
+  if (error) {
+    out << "Not registered for " << displayName(manifest.browser) << " in " << path
+        << ", which some of its releases read instead: " << error->text << "\n";
+    return;
+  }
+  out << "Registered " << invocation.hostName << " for " << displayName(manifest.browser) << " also in " << path
+      << ", which some of its releases read instead\n";
 }
 
 void declareOptions(CLI::App& command, Invocation& invocation) {
@@ -106,7 +146,9 @@ int runRegister(const Invocation& invocation, const ToolEnvironment& environment
       out << "Skipped " << displayName(browser) << ": it needs " << idKind(familyOf(browser)) << " (--extension-id)\n";
       continue;
     }
-    manifests.push_back({browser, manifestText(manifestFor(familyOf(browser), registration))});
+    JsonObject manifest = manifestFor(familyOf(browser), registration);
+    std::optional<std::string> manifestJson = manifestText(manifest);
+    manifests.push_back({browser, std::move(manifest), std::move(manifestJson)});
     const std::optional<std::string>& text = manifests.back().text;
     // unregister and doctor take a larger file for something other than a manifest.
     if (text && text->size() > kMaxManifestBytes) {
@@ -120,8 +162,16 @@ int runRegister(const Invocation& invocation, const ToolEnvironment& environment
   bool wroteAny = false;
   for (const ManifestToWrite& manifest : manifests) {
     const std::string directory = directoriesFor(invocation, manifest.browser, user).front();
-    if (registerBrowser(manifest, directory, invocation, environment.runningAsRoot, out, err)) wroteAny = true;
-    else status = 1;
+    if (!registerBrowser(manifest, directory, invocation, environment.runningAsRoot, out, err)) {
+      status = 1;
+      continue;
+    }
+    wroteAny = true;
+    if (const std::optional<std::string> alternative =
+            alternativeDirectoryFor(invocation, manifest.browser, user, currentOperatingSystem())) {
+      registerInAlternativeFolder(manifest, manifest.manifest, *alternative, invocation, environment.runningAsRoot,
+                                  out);
+    }
   }
   return wroteAny ? status : 1;
 }

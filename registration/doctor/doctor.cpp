@@ -158,6 +158,31 @@ HostLogging hostLogging(bool runningAsRoot) {
   return {host::hostLogLocation(places), {places.home, places.stateHome}};
 }
 
+// The manifest in the folder the browser may read instead of its own: whether it too lets the
+// browser reach the host, so that the browser does whichever folder it reads.
+Finding alternativeFinding(const BrowserToCheck& browser, const std::string& alternative, const DoctorRequest& request,
+                           const std::string& command) {
+  const std::string path = joinPath(alternative, manifestFileName(request.hostName));
+  const std::string said = std::string(displayName(browser.browser)) +
+                           " reads its own folder above; some of its "
+                           "releases read " +
+                           path + " instead, ";
+  const ManifestFile file = readManifestFile(path, request.runningAsRoot);
+  if (file.status == ManifestFileStatus::Absent) {
+    return Finding::problem(said + "where there is no manifest", "run: " + command);
+  }
+  std::vector<Finding> findings;
+  const std::optional<JsonObject> manifest = inspectManifestFile(file, command, {}, findings);
+  if (!manifest || !isOurManifest(*manifest, request.hostName)) {
+    return Finding::problem(said + "where the manifest is not one of ours", "run: " + command);
+  }
+  findings = inspectManifest(familyOf(browser.browser), *manifest, request.hostName, request.expectedIds, command);
+  if (anyNotOk(findings)) {
+    return Finding::problem(said + "whose manifest does not let it reach the host", "run: " + command);
+  }
+  return Finding::ok(said + "whose manifest names " + std::string(textMember(*manifest, "path")) + " too");
+}
+
 // What the manifest found says, its program's state, and the host's answer when it may be started.
 void inspectFoundManifest(const FoundManifest& found, const BrowserToCheck& browser, const DoctorRequest& request,
                           const std::string& command, const std::string& howToCheck, const HostLogging& hostLog,
@@ -173,6 +198,9 @@ void inspectFoundManifest(const FoundManifest& found, const BrowserToCheck& brow
     report.findings.push_back(
         inspectProgram(program, programFacts(program, request.runningAsRoot), command, howToCheck));
     const bool startable = report.findings.back().verdict == Verdict::Ok;
+    if (std::optional<Finding> vanishing = vanishingProgramFinding(program, request.system, command)) {
+      report.findings.push_back(std::move(*vanishing));
+    }
     if (const std::optional<std::string> probed =
             startable ? programToProbe(program, browser.browser, found, request, report.findings) : std::nullopt) {
       const ProbeResult probe = probeHost(*probed, probeArguments(family, found.path, *manifest), kProbeRequest,
@@ -193,11 +221,17 @@ BrowserReport checkBrowser(const BrowserToCheck& browser, const DoctorRequest& r
       places.push_back(joinPath(directory, manifestFileName(request.hostName)));
     }
     report.findings.push_back(noManifestFinding(places, command));
+    if (browser.alternativeDirectory) {
+      report.findings.push_back(alternativeFinding(browser, *browser.alternativeDirectory, request, command));
+    }
     return report;
   }
   report.manifestPath = found->path;
   const CheckAsOwner check = checkAsOwner(request, browser.browser, found->file);
   inspectFoundManifest(*found, browser, request, command, check.text(), hostLog, report);
+  if (browser.alternativeDirectory) {
+    report.findings.push_back(alternativeFinding(browser, *browser.alternativeDirectory, request, command));
+  }
   if (request.runningAsRoot && !found->file.rootsAlone) leaveFixesToTheOwner(report.findings, check);
   report.ready = !anyNotOk(report.findings);
   return report;

@@ -24,6 +24,8 @@ struct BrowserToCheck {
   Browser browser;
   std::vector<std::string> directories;  // searched in this order, as the browser does
   bool reportedInFull = false;           // asked for by name: reported whether installed or not
+  // A folder the browser may read instead of those (Chrome's, for Brave on macOS), checked too.
+  std::optional<std::string> alternativeDirectory = std::nullopt;
 };
 
 struct DoctorRequest {
@@ -34,6 +36,8 @@ struct DoctorRequest {
   // The command that runs this check for one browser as `user` (a shell word, or a placeholder).
   std::function<std::string(Browser, const std::string& user)> checkAsUserCommand;
   std::chrono::milliseconds probeTimeout{5000};
+  // The system whose rules judge where a host program lies (see whyProgramPathVanishes).
+  OperatingSystem system = currentOperatingSystem();
   // Set when running as root: manifests are read by root's rules (see readManifestFile), and a
   // host is started only when its manifest and program are root's alone (see rootOnlyFile) and
   // it is one of ours. Any other is not started at all, and the report gives

@@ -2,6 +2,7 @@
 
 #include "common/json_writer.h"
 #include "registration/doctor/manifest_checks.h"
+#include "registration/registry/vanishing_paths.h"
 #include "registration/text/shell_words.h"
 
 namespace tessark::registration {
@@ -36,6 +37,14 @@ Finding inspectProgram(const std::string& path, const ProgramFacts& facts, const
                                 : registerFix);
   }
   return Finding::ok("host program " + path + " is there and executable");
+}
+
+std::optional<Finding> vanishingProgramFinding(const std::string& path, OperatingSystem system,
+                                               const std::string& registerCommand) {
+  const std::optional<Error> vanishes = whyProgramPathVanishes(path, system);
+  if (!vanishes) return std::nullopt;
+  return Finding::problem("its host program " + path + " " + vanishes->text,
+                          "move Tessark.app to /Applications, open it from there once, and run: " + registerCommand);
 }
 
 Finding probeFinding(const ProbeResult& probe, const std::chrono::milliseconds timeout,

@@ -5,6 +5,7 @@
 // gathered (a file's state, a probe's result, an install found) and says what they mean.
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "host/host_log_location.h"
@@ -31,6 +32,11 @@ struct ProgramFacts {
 // looked at is not checked, with `checkAsUserCommand` to check it.
 Finding inspectProgram(const std::string& path, const ProgramFacts& facts, const std::string& registerCommand,
                        const std::string& checkAsUserCommand);
+
+// A problem when the program lies where it will be gone later (see whyProgramPathVanishes), even
+// if it answers today; absent when it stays.
+std::optional<Finding> vanishingProgramFinding(const std::string& path, OperatingSystem system,
+                                               const std::string& registerCommand);
 
 // The host's answer to kProbeRequest. `hostLogPath` (empty: none) is where to look when it fails.
 Finding probeFinding(const ProbeResult& probe, std::chrono::milliseconds timeout, const std::string& hostLogPath);

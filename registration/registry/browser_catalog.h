@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace tessark::registration {
@@ -51,10 +52,13 @@ struct BrowserEntry {
   LinuxPackage linuxPackage;
   SandboxedPackages sandboxed;
   std::string_view macBundle;  // the application bundle, in /Applications or ~/Applications
+  // Another browser whose per-user manifest folder this one may read on macOS instead of its own.
+  std::optional<Browser> macMayReadUserManifestsOf = std::nullopt;
 };
 
 // Brave reads Chrome's system-wide manifest folder on both systems, so the two share one manifest
-// there. Firefox ESR installs as Firefox.app on macOS.
+// there; on macOS some releases of Brave read per-user manifests only from Chrome's folder, as
+// users of other hosts have reported since 2019. Firefox ESR installs as Firefox.app on macOS.
 inline constexpr auto kBrowserCatalog = std::to_array<BrowserEntry>({
     {.browser = Browser::Chrome,
      .family = BrowserFamily::Chromium,
@@ -104,7 +108,8 @@ inline constexpr auto kBrowserCatalog = std::to_array<BrowserEntry>({
                       .fixedPrograms = {"/opt/brave.com/brave/brave"},
                       .desktopFiles = {"brave-browser.desktop"}},
      .sandboxed = {.snap = "brave", .flatpak = "com.brave.Browser"},
-     .macBundle = "Brave Browser.app"},
+     .macBundle = "Brave Browser.app",
+     .macMayReadUserManifestsOf = Browser::Chrome},
     {.browser = Browser::Vivaldi,
      .family = BrowserFamily::Chromium,
      .displayName = "Vivaldi",

@@ -36,4 +36,11 @@ std::string manifestDirectory(Browser browser, Scope scope, OperatingSystem syst
   return joinPath(base, entry.linuxManifests.user);
 }
 
+std::optional<std::string> alternativeManifestDirectory(Browser browser, Scope scope, OperatingSystem system,
+                                                        const UserDirectories& user) {
+  const std::optional<Browser> other = catalogEntry(browser).macMayReadUserManifestsOf;
+  if (!other || system != OperatingSystem::MacOS || scope != Scope::User) return std::nullopt;
+  return manifestDirectory(*other, scope, system, user);
+}
+
 }  // namespace tessark::registration

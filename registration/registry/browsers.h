@@ -45,4 +45,9 @@ struct UserDirectories {
 // system-wide directory on both systems, so the two share one manifest there.
 std::string manifestDirectory(Browser browser, Scope scope, OperatingSystem system, const UserDirectories& user);
 
+// The directory `browser` may read host manifests from at `scope` instead of its own (Brave's
+// releases on macOS that read Chrome's per-user folder); absent when it reads only its own.
+std::optional<std::string> alternativeManifestDirectory(Browser browser, Scope scope, OperatingSystem system,
+                                                        const UserDirectories& user);
+
 }  // namespace tessark::registration

@@ -1,5 +1,6 @@
 #include "registration/registry/host_manifest.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/json_writer.h"
@@ -57,6 +58,30 @@ std::optional<std::string> manifestText(const JsonObject& manifest) {
 bool isOurManifest(const JsonObject& manifest, std::string_view hostName) {
   const std::string_view path = textMember(manifest, "path");
   return textMember(manifest, "name") == hostName && path.starts_with('/') && isOurProgramName(baseName(path));
+}
+
+std::optional<JsonObject> manifestForBoth(const JsonObject& existing, const JsonObject& ours,
+                                          std::string_view hostName) {
+  if (!isOurManifest(existing, hostName) || textMember(existing, "path") != textMember(ours, "path")) {
+    return std::nullopt;
+  }
+  const JsonValue* existingOrigins = existing.find("allowed_origins");
+  const JsonValue* ourOrigins = ours.find("allowed_origins");
+  if (existingOrigins == nullptr || existingOrigins->array() == nullptr || ourOrigins == nullptr ||
+      ourOrigins->array() == nullptr) {
+    return std::nullopt;
+  }
+  JsonArray origins = *ourOrigins->array();
+  for (const JsonValue& origin : *existingOrigins->array()) {
+    if (origin.string() == nullptr) continue;
+    const auto sameOrigin = [&origin](const JsonValue& taken) {
+      return taken.string() != nullptr && taken.string()->view() == origin.string()->view();
+    };
+    if (std::none_of(origins.begin(), origins.end(), sameOrigin)) origins.push_back(origin);
+  }
+  JsonObject both = ours;
+  both.set("allowed_origins", std::move(origins));
+  return both;
 }
 
 std::string_view textMember(const JsonObject& object, std::string_view key) {

@@ -51,6 +51,13 @@ std::optional<std::string> manifestText(const JsonObject& manifest);
 // "path" is absolute and names one of our programs.
 bool isOurManifest(const JsonObject& manifest, std::string_view hostName);
 
+// A Chromium-family manifest that lets in the extensions of both `existing` and `ours`, for a
+// folder two browsers read (Chrome's, which some Brave releases read on macOS): `ours` with
+// `existing`'s origins added. Absent when `existing` is not one of ours naming the same program,
+// which is then left as it is.
+std::optional<JsonObject> manifestForBoth(const JsonObject& existing, const JsonObject& ours,
+                                          std::string_view hostName);
+
 // The text of a member, or empty when it is absent or not text.
 std::string_view textMember(const JsonObject& object, std::string_view key);
 

@@ -35,20 +35,22 @@ minos_wanted=$minimum
 [[ $minimum == *.* ]] || minos_wanted=$minimum.0  # 15 is built as 15.0
 
 for program in "${programs[@]}"; do
-  if ! libraries=$(otool -L "$program"); then
-    fail "$program: otool can't read it"
-    continue
-  fi
-  echo "$libraries"
-  # Dependency lines are indented; a universal program has one header line per architecture.
-  foreign=$(grep -E '^[[:space:]]' <<<"$libraries" | awk '{print $1}' | grep -vE '^(/usr/lib/|/System/)' || true)
-  [[ -z $foreign ]] || fail "$program links libraries outside the system: $foreign"
-
   if ! architectures=$(lipo -archs "$program") || [[ -z $architectures ]]; then
     fail "$program: lipo finds no architecture in it"
     continue
   fi
+  # otool reads one slice of a universal program, the runner's, unless told which: a library that
+  # only the other architecture links would pass unseen.
   for architecture in $architectures; do
+    if ! libraries=$(otool -arch "$architecture" -L "$program"); then
+      fail "$program ($architecture): otool can't read it"
+      continue
+    fi
+    echo "$libraries"
+    # Dependency lines are indented, below the program's own line.
+    foreign=$(grep -E '^[[:space:]]' <<<"$libraries" | awk '{print $1}' | grep -vE '^(/usr/lib/|/System/)' || true)
+    [[ -z $foreign ]] || fail "$program ($architecture) links libraries outside the system: $foreign"
+
     # LC_BUILD_VERSION's "minos 15.0": the oldest macOS this slice starts on.
     minos=$(otool -arch "$architecture" -l "$program" | awk '$1 == "cmd" {command = $2} command == "LC_BUILD_VERSION" && $1 == "minos" {print $2; exit}' || true)
     [[ $minos == "$minos_wanted" ]] || fail "$program ($architecture) is built for macOS ${minos:-unknown}, expected $minos_wanted"

@@ -3,7 +3,11 @@
 # shipped, once under AddressSanitizer and UndefinedBehaviorSanitizer (every test, the ones that
 # run the built programs as processes included). Then runs each fuzz target for a short while.
 # The first run also drives the built programs from Debian's Chromium and Firefox through test
-# extensions (tests/browser) and checks the macOS layer against GNUstep's Foundation (tests/objc).
+# extensions (tests/browser), checks the macOS layer against GNUstep's Foundation (tests/objc) and
+# the Apple-target build (tests/apple-sdk), and builds and runs the suite once more against the
+# releases of CLI11, GoogleTest and simdjson that a Mac gets from Homebrew (tests/homebrew), from
+# their sources in ../shared/third-party beside the checkout; without them, those checks show as
+# skipped, saying why.
 #
 # Run as root, it also builds the Debian package and checks it installs, works and purges
 # cleanly, and then runs the fast part of the suite again from a fresh clone under /tmp as an
@@ -30,11 +34,14 @@ as_root=false
 
 if $fast; then
   scripts/install-dependencies.sh --with-tests
-  checks=(-DTESSARK_BROWSER_TESTS=OFF -DTESSARK_OBJC_CHECKS=OFF)
-  skipped+=("browser and GNUstep checks, sanitizers, fuzzing, the package check (--fast)")
+  checks=(-DTESSARK_BROWSER_TESTS=OFF -DTESSARK_OBJC_CHECKS=OFF -DTESSARK_HOMEBREW_CHECKS=OFF)
+  skipped+=("browser, GNUstep, Apple-target and Homebrew-version checks, sanitizers, fuzzing, the package check (--fast)")
 else
   scripts/install-dependencies.sh --with-tests --with-browser --with-objc
-  checks=(-DTESSARK_BROWSER_TESTS=ON -DTESSARK_OBJC_CHECKS=ON)
+  checks=(-DTESSARK_BROWSER_TESTS=ON -DTESSARK_OBJC_CHECKS=ON -DTESSARK_HOMEBREW_CHECKS=ON)
+  if [[ ! -d ../shared/third-party ]]; then
+    skipped+=("the checks against simdjson 4, the Apple-target build and link, and the suite against Homebrew's CLI11, GoogleTest and simdjson: no ../shared/third-party beside the checkout (ctest lists them as skipped)")
+  fi
 fi
 
 werror=OFF

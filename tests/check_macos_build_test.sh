@@ -17,12 +17,14 @@ tools="$scratch/bin"
 mkdir -p "$tools"
 cat >"$tools/otool" <<'EOF'
 #!/usr/bin/env bash
-if [[ $1 == -L ]]; then
-  printf '%s:\n\t/usr/lib/libSystem.B.dylib (compatibility version 1.0.0)\n' "$2"
-  [[ -z ${FAKE_FOREIGN:-} ]] || printf '\t%s (compatibility version 1.0.0)\n' "$FAKE_FOREIGN"
+# otool -arch <architecture> -L|-l <program>; without -arch, Apple's otool reads the runner's slice.
+[[ $1 == -arch ]] || set -- -arch arm64 "$@"
+if [[ $3 == -L ]]; then
+  printf '%s (architecture %s):\n\t/usr/lib/libSystem.B.dylib (compatibility version 1.0.0)\n' "$4" "$2"
+  foreign_variable="FAKE_FOREIGN_$2"
+  [[ -z ${!foreign_variable:-} ]] || printf '\t%s (compatibility version 1.0.0)\n' "${!foreign_variable}"
   exit 0
 fi
-# otool -arch <architecture> -l <program>
 minos_variable="FAKE_MINOS_$2"
 printf 'Load command 9\n      cmd LC_BUILD_VERSION\n  cmdsize 32\n platform 1\n    minos %s\n      sdk 15.2\n' \
   "${!minos_variable:-15.0}"
@@ -99,6 +101,7 @@ one slice without the hardened runtime|build|FAKE_NO_RUNTIME=x86_64|TessarkNativ
 one slice whose signature does not verify|build|FAKE_UNVERIFIED=arm64|(arm64): the signature does not verify
 a bundle stating another minimum|build-14||Info.plist or entitlements are not as built
 no entitlements shown, and the checks after it still run|build|FAKE_NO_ENTITLEMENTS=1|codesign shows no entitlements && Info.plist or entitlements are not as built
-a library from Homebrew|build|FAKE_FOREIGN=/opt/homebrew/lib/libsimdjson.dylib|links libraries outside the system: /opt/homebrew/lib/libsimdjson.dylib
+a library from Homebrew|build|FAKE_FOREIGN_arm64=/opt/homebrew/lib/libsimdjson.dylib|TessarkNativeHost (arm64) links libraries outside the system: /opt/homebrew/lib/libsimdjson.dylib
+a library from Homebrew in the Intel slice alone|build|FAKE_FOREIGN_x86_64=/usr/local/lib/libsimdjson.dylib|TessarkNativeHost (x86_64) links libraries outside the system: /usr/local/lib/libsimdjson.dylib
 CASES
 exit $((failures > 0))

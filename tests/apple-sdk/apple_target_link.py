@@ -5,12 +5,15 @@ back with LLVM's Mach-O tools. It shows that every symbol the programs import is
 exports (as our stubs state it), what they load, and how the bundle is laid out and signed; not
 how dyld, the sandbox or Apple's signature checks treat them, which only a Mac can show.
 
-  apple_target_link.py build WORK --source DIR --cmake CMAKE --simdjson DIR --cli11 DIR --libcxx DIR
-                               --web-extension DIR --app-group GROUP
-      makes WORK/sdk (our sysroot with libc++'s stubs generated from Debian's libc++ 16), configures
-      WORK/build afresh and builds the three programs, signing through the stand-in codesign.
+  apple_target_link.py build WORK --source DIR --cmake CMAKE --simdjson DIR --cli11 DIR --googletest DIR
+                               --libcxx DIR --web-extension DIR --app-group GROUP
+      makes WORK/sdk (our sysroot with libc++'s stubs generated from Debian's libc++ 16), builds
+      GoogleTest for Darwin and installs it into WORK/googletest, as Homebrew installs it on a Mac,
+      configures WORK/build afresh and builds the three programs and the test programs the macOS
+      workflow builds, signing through the stand-in codesign.
   apple_target_link.py check WORK --web-extension DIR
-      checks every slice of the three programs against the table below, and the bundle.
+      checks every slice of the three programs against the table below, and the bundle; and every
+      slice of the test programs for what any program of ours must show.
   apple_target_link.py signing WORK --web-extension DIR
       checks the signing calls the build made.
   apple_target_link.py control NAME WORK
@@ -31,7 +34,6 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ARCHITECTURES = ("arm64", "x86_64")
 MINIMUM_MACOS = "15.0"
-PROGRAMS_TO_BUILD = ("TessarkNativeHost", "tessark-native-host-setup", "TessarkExtension")
 BUNDLE = "extension/TessarkExtension.appex"
 
 SYSTEM = "/usr/lib/libSystem.B.dylib"
@@ -45,14 +47,14 @@ SAFARI = "/System/Library/Frameworks/SafariServices.framework/Versions/A/SafariS
 # runtime and CoreFoundation too where it uses them: a linker loads a public library that
 # Foundation re-exports directly), the names it must import, and the Objective-C classes it must
 # define. The principal class is named only in the bundle's Info.plist, so nothing but this keeps
-# a link that dropped it from passing. The setup tool reaches no framework, but links the
-# platform library that carries them, and a linker keeps what it is given.
+# a link that dropped it from passing. The setup tool calls no framework: it links the platform
+# library that carries them, and loads none of them only because it is linked -dead_strip_dylibs.
 TABLE = {
     "host/TessarkNativeHost": {
         "loads": {SYSTEM, LIBCXX, OBJC, FOUNDATION, APPKIT},
         "imports": {"_OBJC_CLASS_$_NSWorkspace"}, "classes": set()},
     "registration/tessark-native-host-setup": {
-        "loads": {SYSTEM, LIBCXX, FOUNDATION, APPKIT},
+        "loads": {SYSTEM, LIBCXX},
         "imports": set(), "classes": set()},
     f"{BUNDLE}/Contents/MacOS/TessarkExtension": {
         "loads": {SYSTEM, LIBCXX, OBJC, FOUNDATION, CORE_FOUNDATION, APPKIT, SAFARI},
@@ -158,17 +160,30 @@ def build(arguments):
     third_party = os.path.join(work, "third-party")
     os.makedirs(third_party)
     os.symlink(arguments.cli11, os.path.join(third_party, "CLI"))
-    configure = [arguments.cmake, "-S", arguments.source, "-B", os.path.join(work, "build"), "-G", "Unix Makefiles",
-                 f"-DCMAKE_TOOLCHAIN_FILE={HERE}/darwin-link.toolchain.cmake",
+    toolchain = [f"-DCMAKE_TOOLCHAIN_FILE={HERE}/darwin-link.toolchain.cmake",
                  f"-DTESSARK_APPLE_SDK_LINK_SYSROOT={sdk}", f"-DTESSARK_APPLE_SDK_TOOLS={tools}",
-                 f"-DTESSARK_APPLE_SDK_LIBCXX={arguments.libcxx}", f"-DTESSARK_APPLE_SDK_THIRD_PARTY={third_party}",
-                 f"-DTESSARK_SIMDJSON_SOURCE_DIR={arguments.simdjson}",
-                 f"-DTESSARK_WEB_EXTENSION_RESOURCES={arguments.web_extension}",
-                 f"-DTESSARK_APP_GROUP={arguments.app_group}",
-                 "-DTESSARK_BUILD_TESTS=OFF", "-DTESSARK_WERROR=ON", "-DCMAKE_BUILD_TYPE=Release"]
+                 f"-DTESSARK_APPLE_SDK_LIBCXX={arguments.libcxx}", "-DCMAKE_BUILD_TYPE=Release"]
+    # GoogleTest as Homebrew installs it (static libraries, its CMake package), but universal and
+    # linked against our stubs like everything else here.
+    googletest_build = os.path.join(work, "googletest-build")
+    googletest = os.path.join(work, "googletest")
+    steps = [[arguments.cmake, "-S", arguments.googletest, "-B", googletest_build, "-G", "Unix Makefiles",
+              *toolchain, f"-DCMAKE_INSTALL_PREFIX={googletest}", "-DBUILD_SHARED_LIBS=OFF"],
+             [arguments.cmake, "--build", googletest_build, "-j2"],
+             [arguments.cmake, "--install", googletest_build]]
+    # The tests are listed when ctest runs them, not after each link: nothing here can run them.
+    steps.append([arguments.cmake, "-S", arguments.source, "-B", os.path.join(work, "build"), "-G", "Unix Makefiles",
+                  *toolchain, f"-DTESSARK_APPLE_SDK_THIRD_PARTY={third_party}",
+                  f"-DGTest_DIR={googletest}/lib/cmake/GTest",
+                  "-DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
+                  f"-DTESSARK_SIMDJSON_SOURCE_DIR={arguments.simdjson}",
+                  f"-DTESSARK_WEB_EXTENSION_RESOURCES={arguments.web_extension}",
+                  f"-DTESSARK_APP_GROUP={arguments.app_group}",
+                  "-DTESSARK_BUILD_TESTS=ON", "-DTESSARK_WERROR=ON"])
+    # Everything the workflow builds on a Mac: the programs, and the tests with their support.
+    steps.append([arguments.cmake, "--build", os.path.join(work, "build"), "-j2"])
     environment = build_environment(work)
-    for step in (configure, [arguments.cmake, "--build", os.path.join(work, "build"), "-j2",
-                             "--target", *PROGRAMS_TO_BUILD]):
+    for step in steps:
         print("+", shlex.join(step), flush=True)
         if subprocess.run(step, env=environment).returncode != 0:
             return 1
@@ -214,7 +229,7 @@ def slice_problems(path, architecture, expected):
     for name in sorted(loads):
         if not name.startswith(("/usr/lib/", "/System/")):
             problems.append(f"loads {name}, which is not the system's (only /usr/lib and /System)")
-    if loads - expected["loads"] or expected["loads"] - loads:
+    if expected["loads"] is not None and (loads - expected["loads"] or expected["loads"] - loads):
         problems.append(f"loads {sorted(loads)}, expected {sorted(expected['loads'])}")
     imports = set(output_of([tool("llvm-nm"), "-u", "--format=just-symbols", path]).split())
     for name in sorted(expected["imports"] - imports):
@@ -280,6 +295,49 @@ def bundle_problems(bundle, web_extension):
     return problems
 
 
+def compile_commands(build_folder):
+    with open(os.path.join(build_folder, "compile_commands.json")) as file:
+        return json.load(file)
+
+
+def test_program_problems(work, build_folder):
+    """Each test program the build compiled a tests/*_test.cpp for is there, universal, and shows
+    in every slice what any program of ours must (the libraries it loads may be any of the
+    system's: a test links what the code it tests needs)."""
+    sources = {os.path.basename(entry["file"]) for entry in compile_commands(build_folder)
+               if re.search(r"/tests/[^/]+_test\.cpp$", entry["file"])}
+    problems = [] if sources else ["no test program was built"]
+    anything = {"loads": None, "imports": set(), "classes": set()}
+    for source in sorted(sources):
+        program = os.path.join(build_folder, "tests", source[:-len(".cpp")])
+        if not os.path.isfile(program):
+            problems.append(f"{program}: not built")
+            continue
+        problems += program_problems(work, program, anything)
+    return problems
+
+
+def extension_library_problems(build_folder):
+    """Every library of ours that the extension links is compiled with -fapplication-extension, as
+    its own code is: the compiler refuses a call unavailable to app extensions only there."""
+    link = os.path.join(build_folder, "extension", "CMakeFiles", "TessarkExtension.dir", "link.txt")
+    with open(link) as file:
+        words = shlex.split(file.read().splitlines()[0])
+    targets = {"TessarkExtension"} | {re.sub(r"^lib|\.a$", "", os.path.basename(word)) for word in words
+                                      if re.search(r"(^|/)libtessark_[^/]*\.a$", word)}
+    problems = []
+    for entry in compile_commands(build_folder):
+        words = entry["command"].split()
+        output = words[words.index("-o") + 1] if "-o" in words else ""
+        found = re.search(r"CMakeFiles/([^/]+)\.dir/", output)
+        if found and found.group(1) in targets and "-fapplication-extension" not in words:
+            problems.append(f"{entry['file']} is compiled for {found.group(1)}, which the extension links, "
+                            "without -fapplication-extension")
+    if len(targets) < 2:
+        problems.append(f"{link} names no library of ours")
+    return problems
+
+
 def check(arguments):
     work = os.path.abspath(arguments.work)
     build_folder = os.path.join(work, "build")
@@ -287,10 +345,13 @@ def check(arguments):
     for path, expected in TABLE.items():
         problems += program_problems(work, os.path.join(build_folder, path), expected)
     problems += bundle_problems(os.path.join(build_folder, BUNDLE), arguments.web_extension)
+    problems += extension_library_problems(build_folder)
+    problems += test_program_problems(work, build_folder)
     for problem in problems:
         print(problem)
     if not problems:
-        print(f"{len(TABLE)} programs, {len(ARCHITECTURES)} slices each, and the bundle as a Mac's build makes them")
+        print(f"{len(TABLE)} programs and the test programs, {len(ARCHITECTURES)} slices each, and the bundle "
+              "as a Mac's build makes them")
     return 1 if problems else 0
 
 
@@ -445,8 +506,28 @@ def control_macos_14_slice(work, build_folder, controls):
     return any("(arm64) is built for macOS 14.0" in problem for problem in problems), "\n".join(problems)
 
 
+def control_test_name_no_stub_exports(work, build_folder, controls):
+    """A test program linked against a libSystem stub without mkfifo, which it calls: the link must
+    fail on that name, so a test's call to a name macOS does not export cannot pass here."""
+    words, folder = link_command(build_folder, "tests", "host_log_test")
+    sysroot = words[words.index("-isysroot") + 1]
+    sdk = os.path.join(controls, "sdk")
+    shutil.copytree(sysroot, sdk, symlinks=True)
+    stub = os.path.join(sdk, "usr", "lib", "libSystem.tbd")
+    with open(stub) as file:
+        text = file.read()
+    os.remove(stub)
+    with open(stub, "w") as file:
+        file.write(re.sub(r"\b_mkfifo,\s*", "", text))
+    words = [sdk if word == sysroot else word for word in only_architecture(words, "arm64")]
+    result = run(with_output(words, os.path.join(controls, "host_log_test")), cwd=folder,
+                 env=build_environment(work))
+    return result.returncode != 0 and "undefined symbol: mkfifo" in result.stderr, result.stderr
+
+
 CONTROLS = {
     "mac_source_left_out": control_mac_source_left_out,
+    "test_name_no_stub_exports": control_test_name_no_stub_exports,
     "name_no_stub_exports": control_name_no_stub_exports,
     "homebrew_dylib": control_homebrew_dylib,
     "macos_14_slice": control_macos_14_slice,
@@ -474,6 +555,7 @@ def main():
     parser.add_argument("--cmake")
     parser.add_argument("--simdjson")
     parser.add_argument("--cli11")
+    parser.add_argument("--googletest")
     parser.add_argument("--libcxx")
     parser.add_argument("--web-extension")
     parser.add_argument("--app-group")

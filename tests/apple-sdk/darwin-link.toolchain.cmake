@@ -17,4 +17,7 @@ endforeach()
 # arm64 program, so an unsigned slice can't pass for one the Mac would start.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -Wl,-adhoc_codesign")
 find_program(TESSARK_APPLE_LIBTOOL NAMES llvm-libtool-darwin-16 REQUIRED)
+# libtool writes each archive's table of contents already; llvm-ranlib, which an install would run
+# on it, reads no universal file.
+set(CMAKE_RANLIB /bin/true)
 set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/darwin_static_libraries.cmake)

@@ -797,9 +797,10 @@ unregister
                                 exactly this directory, for the one --browser given (for example the
                                 NativeMessagingHosts folder of a Chromium --user-data-dir)
     --name NAME                 the host name (default: com.zentravik.tessark)
-    --only-host-path PATH ...   remove only manifests whose "path" is exactly PATH; repeat for
-                                several. One naming another program (another installation's) is kept
-                                and named, which is no failure
+    --only-host-path PATH ...   remove only manifests whose "path" is the program PATH (the same
+                                file, however spelled); repeat for several. One naming another
+                                program (another installation's) is kept and named, which is no
+                                failure
 
 doctor
   say, for each browser, what stops it from reaching the host, and the fix
@@ -879,9 +880,9 @@ Options:
                               exactly this directory, for the one --browser given (for example the
                               NativeMessagingHosts folder of a Chromium --user-data-dir)
   --name NAME                 the host name (default: com.zentravik.tessark)
-  --only-host-path PATH ...   remove only manifests whose "path" is exactly PATH; repeat for
-                              several. One naming another program (another installation's) is kept
-                              and named, which is no failure
+  --only-host-path PATH ...   remove only manifests whose "path" is the program PATH (the same file,
+                              however spelled); repeat for several. One naming another program
+                              (another installation's) is kept and named, which is no failure
 
 Removes the manifests that register wrote. A file under the manifest's name that register did not
 write is left alone and named.

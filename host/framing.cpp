@@ -10,9 +10,12 @@ std::variant<JsonObject, UnreadRequest> readMessage(int fd) {
   InboundFrame frame = readFrame(fd);
   // A body cut short is still parsed: if what arrived is one whole object, it is the request.
   if (frame.status != FrameStatus::Complete && frame.status != FrameStatus::Truncated) return UnreadRequest::Malformed;
-  if (holdsTooManyJsonValues(frame.body.view())) return UnreadRequest::TooManyValues;
   std::optional<JsonValue> request = parseJson(frame.body);
-  if (!request || !request->isObject()) return UnreadRequest::Malformed;
+  // parseJson counts the values before it parses; counting again only for a refused body keeps
+  // the 64 MiB pass off the common path.
+  if (!request)
+    return holdsTooManyJsonValues(frame.body.view()) ? UnreadRequest::TooManyValues : UnreadRequest::Malformed;
+  if (!request->isObject()) return UnreadRequest::Malformed;
   return std::move(*request->object());
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 
 namespace tessark {
@@ -36,5 +39,15 @@ void waitUntilReady(int fd, bool forWriting);
 // non-blocking descriptor is full. False on a failure,
 // with errno saying why (EIO when the system wrote nothing and gave no reason).
 bool writeAll(int fd, std::string_view bytes);
+
+// Reads into `into` until `count` bytes arrived or the input ended, carrying on after short reads
+// and interruptions, and waiting whenever a non-blocking descriptor is empty for now. Returns how
+// many bytes arrived (fewer than `count` only at the end of input), or -1 with errno saying why.
+ssize_t readUpTo(int fd, char* into, std::size_t count);
+
+// Appends what `fd` holds, up to its end, to `text`. False on a failure, with errno saying why:
+// EFBIG as soon as `text` would grow beyond `maxBytes`, which keeps a huge or endless file from
+// costing its size in memory.
+bool readToEnd(int fd, std::string& text, std::size_t maxBytes);
 
 }  // namespace tessark

@@ -8,7 +8,7 @@
 #include "capture/viewports_snapshot.h"
 #include "common/native_messaging_frame.h"
 #include "host/framing.h"
-#include "host/host_log.h"
+#include "host_log/host_log.h"
 #include "platform/standard_streams.h"
 #include "platform/temporary_directory.h"
 

@@ -15,7 +15,7 @@
 
 #include "capture/html_staging.h"
 #include "common/escaped_text.h"
-#include "host/host_log.h"
+#include "host_log/host_log.h"
 #include "platform/linux/gio_launch_linux.h"
 #include "platform/linux/url_launch_protocol_linux.h"
 

@@ -20,7 +20,7 @@
 #include "capture/capture_handler.h"
 
 #include "common/json_reader.h"
-#include "host/host_log.h"
+#include "host_log/host_log.h"
 #include "platform/linux/url_launch_protocol_linux.h"
 #include "tests/support/frames.h"
 #include "tests/support/host_log_watch.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "common/escaped_text.h"
-#include "host/host_log.h"
+#include "host_log/host_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessark::host {

@@ -15,7 +15,7 @@
 #include "capture/viewports_snapshot.h"
 #include "common/json_reader.h"
 #include "common/json_writer.h"
-#include "host/host_log.h"
+#include "host_log/host_log.h"
 #include "tests/support/frames.h"
 #include "tests/support/host_log_watch.h"
 #include "tests/support/process.h"

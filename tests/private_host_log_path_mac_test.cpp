@@ -1,4 +1,4 @@
-// Where the host keeps this user's own log on macOS. Built from host/private_host_log_path_mac.cpp
+// Where the host keeps this user's own log on macOS. Built from host_log/private_host_log_path_mac.cpp
 // on every system, so Linux checks it too.
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/host_log_location.h"
+#include "host_log/host_log_location.h"
 
 namespace tessark::host {
 namespace {

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "common/json_reader.h"
-#include "host/host_log_location.h"
+#include "host_log/host_log_location.h"
 #include "registration/registry/host_manifest.h"
 #include "registration/registry/manifest_files.h"
 #include "tests/support/process.h"

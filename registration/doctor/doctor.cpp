@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "common/file_paths.h"
-#include "host/host_log_location.h"
+#include "host_log/host_log_location.h"
 #include "posix/accounts.h"
 #include "registration/doctor/host_checks.h"
 #include "registration/doctor/host_probe.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/host_log_location.h"
+#include "host_log/host_log_location.h"
 #include "registration/doctor/finding.h"
 #include "registration/doctor/host_probe.h"
 #include "registration/doctor/sandboxed_browsers.h"

@@ -4,7 +4,7 @@
 #include <random>
 #include <unistd.h>
 
-#include "host/host_log.h"
+#include "host_log/host_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessark::test {

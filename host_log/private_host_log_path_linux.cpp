@@ -1,5 +1,5 @@
 #include "common/file_paths.h"
-#include "host/host_log_location.h"
+#include "host_log/host_log_location.h"
 
 namespace tessark::host {
 

@@ -1,4 +1,4 @@
-#include "host/host_log_location.h"
+#include "host_log/host_log_location.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host_log_location.h"
+#include "host_log/host_log_location.h"
 
 namespace tessark::host {
 

@@ -1,4 +1,4 @@
-#include "host/host_log.h"
+#include "host_log/host_log.h"
 
 #include <cerrno>
 #include <ctime>

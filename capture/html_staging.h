@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace tessark {
 
 inline constexpr char kHostStagingDirectoryName[] = "tessark-chrome";
@@ -37,12 +39,17 @@ inline constexpr std::chrono::minutes kStaleSideFileAge{5};
 // by us and not writable by others, since its base may be one every local user can write (/tmp,
 // when the user has neither $TMPDIR nor a private runtime directory); when it is not, the
 // location's private base is tried the same way.
-// Absent on any failure, after telling `reportFailure` why; nothing partial is left behind.
+// On any failure, why; nothing partial is left behind.
+Result<std::string> stageHTML(std::string_view html, const StagingLocation& location,
+                              StagingWrite method = StagingWrite::UnnamedFileWhereOffered);
+
+// stageHTML for callers that take the reason through a reporter: absent on any failure, after
+// telling `reportFailure` why.
 std::optional<std::string> writeHTMLToTempFile(std::string_view html, const StagingLocation& location,
                                                const StagingFailureReporter& reportFailure = {},
                                                StagingWrite method = StagingWrite::UnnamedFileWhereOffered);
 
-// Removes a file that writeHTMLToTempFile staged for a capture that then never reached the
+// Removes a file that stageHTML staged for a capture that then never reached the
 // application: nobody else would ever read or remove it. Silent; a file already gone is fine.
 void removeStagedFile(const std::string& path);
 

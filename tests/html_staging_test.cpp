@@ -47,8 +47,13 @@ mode_t permissionsOf(const std::string& path) {
 class HtmlStagingTest : public ::testing::Test {
 protected:
   std::optional<std::string> stage(std::string_view html, const std::string& base) {
-    return writeHTMLToTempFile(html, {base, kDirectoryName},
-                               [this](std::string_view description) { reports.emplace_back(description); });
+    return pathOrReport(stageHTML(html, {base, kDirectoryName}));
+  }
+  // The staged path, or absent after keeping why in `reports`.
+  std::optional<std::string> pathOrReport(Result<std::string> staged) {
+    if (staged) return std::move(staged).value();
+    reports.push_back(staged.error().text);
+    return std::nullopt;
   }
   std::optional<std::string> stage(std::string_view html) { return stage(html, temp.path()); }
   std::string stagingDirectory() const { return temp.file(kDirectoryName); }
@@ -176,10 +181,9 @@ TEST_P(HtmlStagingObstacleTest, StagesInThePrivateFolderInstead) {
   const auto before = entriesOf(temp.path());
   const TempDir own;
 
-  const auto path =
-      writeHTMLToTempFile("<html>secret</html>", {temp.path(), kDirectoryName, own.file("cache/tessark")});
+  const auto path = stageHTML("<html>secret</html>", {temp.path(), kDirectoryName, own.file("cache/tessark")});
 
-  ASSERT_TRUE(path);
+  ASSERT_TRUE(path.ok()) << path.error().text;
   EXPECT_EQ(fs::path(*path).parent_path(), own.file("cache/tessark/") + kDirectoryName);
   EXPECT_EQ(readFile(*path), "<html>secret</html>");
   EXPECT_EQ(permissionsOf(fs::path(*path).parent_path()), 0700u);
@@ -217,9 +221,7 @@ TEST_F(HtmlStagingTest, FailedWriteLeavesNoFileAndReportsTheCause) {
 class HtmlStagingWriteTest : public HtmlStagingTest, public ::testing::WithParamInterface<StagingWrite> {
 protected:
   std::optional<std::string> stageThisWay(std::string_view html) {
-    return writeHTMLToTempFile(
-        html, {temp.path(), kDirectoryName},
-        [this](std::string_view description) { reports.emplace_back(description); }, GetParam());
+    return pathOrReport(stageHTML(html, {temp.path(), kDirectoryName}, GetParam()));
   }
 };
 
@@ -262,13 +264,57 @@ TEST_F(HtmlStagingTest, SideFileStagingRemovesOnlyStaleSideFilesOfItsOwnNaming) 
     ASSERT_EQ(::utimensat(AT_FDCWD, (stagingDirectory() + "/" + name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
   }
 
-  const auto path = writeHTMLToTempFile("new", {temp.path(), kDirectoryName}, {}, StagingWrite::SideFile);
+  const auto path = stageHTML("new", {temp.path(), kDirectoryName}, StagingWrite::SideFile);
 
-  ASSERT_TRUE(path.has_value());
+  ASSERT_TRUE(path.ok()) << path.error().text;
   EXPECT_EQ(entriesOf(stagingDirectory()),
             (std::set<std::string>{fresh, lowerCase, notAUuid, finished, linked, fs::path(*path).filename().string()}));
 }
 
+// The URL launcher removes a path it was told only when staging could have made it, in a folder
+// staging would have written into.
+TEST(RemoveStagedFileOfOurs, RemovesOnlyAStagedFileOfOursInAStagingFolderNoOneElseMayWrite) {
+  const std::string name = "0F8E6C1A-1B2C-4D3E-8F40-A1B2C3D4E5F6.html";
+  struct Case {
+    const char* name;
+    const char* folder;
+    mode_t folderMode;
+    std::string file;
+    bool linkInstead;
+    mode_t fileMode;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a staged file of ours", kHostStagingDirectoryName, 0700, name, false, 0600, true},
+      {"in the extension's staging folder", kExtensionStagingDirectoryName, 0700, name, false, 0600, true},
+      {"not named as staging names files", kHostStagingDirectoryName, 0700, "page.html", false, 0600, false},
+      {"in a folder of another name", "downloads", 0700, name, false, 0600, false},
+      {"in a folder its group may write", kHostStagingDirectoryName, 0770, name, false, 0600, false},
+      {"a symbolic link", kHostStagingDirectoryName, 0700, name, true, 0600, false},
+      {"a file others may write", kHostStagingDirectoryName, 0700, name, false, 0606, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir temp;
+    const std::string folder = temp.file(c.folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/" + c.file;
+    if (c.linkInstead) {
+      writeFile(temp.file("target"), "x");
+      ASSERT_EQ(::symlink(temp.file("target").c_str(), path.c_str()), 0);
+    } else {
+      writeFile(path, "x");
+      ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+
+    EXPECT_EQ(removeStagedFileOfOurs(path), c.removed);
+    EXPECT_EQ(test::fileExists(path), !c.removed);
+  }
+  EXPECT_FALSE(removeStagedFileOfOurs(name)) << "a bare name";
+}
+
+// The form that tells a reporter instead of returning why.
 TEST_F(HtmlStagingTest, WorksWithoutAReporter) {
   writeFile(stagingDirectory(), "in the way");
   EXPECT_EQ(writeHTMLToTempFile("x", {temp.path(), kDirectoryName}), std::nullopt);

@@ -1,6 +1,5 @@
 #include "capture/viewports_snapshot.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <limits>
@@ -9,6 +8,8 @@
 
 #include "common/json_reader.h"
 #include "common/json_writer.h"
+#include "posix/file_descriptor.h"
+#include "posix/file_trust.h"
 
 namespace tessark {
 
@@ -17,32 +18,23 @@ namespace {
 // Reads the whole of a regular file of ours of at most `maxBytes`. The host's snapshot sits in a
 // directory anyone can write: a FIFO or device planted at the path must neither hang us
 // (O_NONBLOCK on open) nor feed us without end (only regular files are read, and only as far as
-// their size at open); a link or another user's file must not pass for the application's
-// snapshot; and a huge (perhaps sparse) file must not cost its size in memory.
+// their size at open); a link, another user's file or one that others may write must not pass
+// for the application's snapshot; and a huge (perhaps sparse) file must not cost its size in
+// memory.
 std::optional<PaddedBuffer> readOwnRegularFile(const std::string& path, std::size_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_size < 0 ||
+  if (!fd.valid() || ::fstat(fd.get(), &info) != 0 ||
+      whyNotOurs(info, FileKind::RegularFile, Owners::Me) != Untrusted::Nothing || info.st_size < 0 ||
       static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-    ::close(fd);
     return std::nullopt;
   }
   PaddedBuffer buffer(static_cast<std::size_t>(info.st_size));
-  std::size_t got = 0;
-  while (got < buffer.capacity()) {
-    const ssize_t count = ::read(fd, buffer.data() + got, buffer.capacity() - got);
-    if (count > 0) {
-      got += static_cast<std::size_t>(count);
-    } else if (count == 0) {
-      break;  // the file shrank while we read; what arrived is parsed and judged as it is
-    } else if (errno != EINTR) {
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
-  buffer.setSize(got);
+  // Fewer bytes than the size when the file shrank while we read: what arrived is parsed and
+  // judged as it is.
+  const ssize_t got = readUpTo(fd.get(), buffer.data(), buffer.capacity());
+  if (got < 0) return std::nullopt;
+  buffer.setSize(static_cast<std::size_t>(got));
   return buffer;
 }
 

@@ -12,26 +12,6 @@ namespace tessark {
 
 namespace {
 
-enum class FillResult { Full, EndOfInput, Error };
-
-// Reads until `want` bytes arrived or input ended; `got` reports how many did.
-FillResult fill(int fd, char* into, std::size_t want, std::size_t& got) {
-  got = 0;
-  while (got < want) {
-    const ssize_t count = ::read(fd, into + got, want - got);
-    if (count > 0) {
-      got += static_cast<std::size_t>(count);
-    } else if (count == 0) {
-      return FillResult::EndOfInput;  // normal: the browser closed our input
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      waitUntilReady(fd, false);  // a non-blocking pipe that is empty for now, not ended
-    } else if (errno != EINTR) {
-      return FillResult::Error;
-    }
-  }
-  return FillResult::Full;
-}
-
 using Clock = std::chrono::steady_clock;
 
 // Reads exactly `count` bytes unless the stream ends or fails, or the deadline passes.
@@ -73,14 +53,13 @@ TimedFrame readFrameBefore(int fd, Clock::time_point deadline, std::size_t maxBy
 InboundFrame readFrame(int fd) {
   InboundFrame frame;
   unsigned char header[4];
-  std::size_t got = 0;
-  const FillResult headerResult = fill(fd, reinterpret_cast<char*>(header), sizeof header, got);
-  if (headerResult == FillResult::Error) {
+  const ssize_t headerBytes = readUpTo(fd, reinterpret_cast<char*>(header), sizeof header);
+  if (headerBytes < 0) {
     frame.status = FrameStatus::ReadError;
     return frame;
   }
-  if (headerResult == FillResult::EndOfInput) {
-    frame.status = got == 0 ? FrameStatus::EndOfInput : FrameStatus::ShortHeader;
+  if (headerBytes < static_cast<ssize_t>(sizeof header)) {  // normal when none came: the browser closed our input
+    frame.status = headerBytes == 0 ? FrameStatus::EndOfInput : FrameStatus::ShortHeader;
     return frame;
   }
   std::uint32_t length = 0;
@@ -90,13 +69,14 @@ InboundFrame readFrame(int fd) {
     return frame;
   }
   frame.body = PaddedBuffer(length);
-  const FillResult bodyResult = fill(fd, frame.body.data(), length, got);
-  frame.body.setSize(got);
-  switch (bodyResult) {
-    case FillResult::Full: frame.status = FrameStatus::Complete; break;
-    case FillResult::EndOfInput: frame.status = FrameStatus::Truncated; break;
-    case FillResult::Error: frame.status = FrameStatus::ReadError; break;
+  const ssize_t bodyBytes = readUpTo(fd, frame.body.data(), length);
+  if (bodyBytes < 0) {
+    frame.body.setSize(0);
+    frame.status = FrameStatus::ReadError;
+    return frame;
   }
+  frame.body.setSize(static_cast<std::size_t>(bodyBytes));
+  frame.status = static_cast<std::size_t>(bodyBytes) == length ? FrameStatus::Complete : FrameStatus::Truncated;
   return frame;
 }
 

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include "common/escaped_text.h"
+#include "common/file_paths.h"
 #include "posix/directories.h"
 #include "posix/file_descriptor.h"
+#include "posix/file_trust.h"
 
 namespace tessark::host {
 
@@ -54,7 +56,8 @@ bool appendIfOurs(int fd, std::chrono::system_clock::time_point when, std::strin
 // file's name alone would tell them when a capture failed.
 bool isOurPrivateFolder(int fd) {
   struct stat facts {};
-  return fd >= 0 && ::fstat(fd, &facts) == 0 && facts.st_uid == ::geteuid() &&
+  return fd >= 0 && ::fstat(fd, &facts) == 0 &&
+         whyNotOurs(facts, FileKind::Directory, Owners::Me) == Untrusted::Nothing &&
          (facts.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
@@ -67,11 +70,12 @@ bool appendLogEntry(const std::string& path, std::chrono::system_clock::time_poi
 
 bool appendPrivateLogEntry(const std::string& path, std::chrono::system_clock::time_point when,
                            std::string_view message) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0 || slash + 1 == path.size()) return false;
-  const UniqueFd folderFd = openPrivateDirectories(path.substr(0, slash));
+  const auto [folder, name] = splitPath(path);
+  // The root or the working folder is never a folder of ours alone.
+  if (folder == "/" || folder == "." || name.empty()) return false;
+  const UniqueFd folderFd = openPrivateDirectories(folder);
   if (!isOurPrivateFolder(folderFd.get())) return false;
-  const UniqueFd fd(::openat(folderFd.get(), path.c_str() + slash + 1, kLogOpenFlags, 0600));
+  const UniqueFd fd(::openat(folderFd.get(), name.c_str(), kLogOpenFlags, 0600));
   return appendIfOurs(fd.get(), when, message);
 }
 

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
 #include "posix/accounts.h"
+#include "posix/file_trust.h"
 
 namespace tessark::host {
 
@@ -14,6 +14,13 @@ namespace {
 std::string homeOfEffectiveUser() {
   const std::optional<Account> account = accountOf(::geteuid());
   return account ? account->home : std::string();
+}
+
+// What stands at the log's name instead of a file, for people who look there next.
+std::string kindWords(const struct stat& facts) {
+  if (S_ISFIFO(facts.st_mode)) return "is a FIFO";
+  if (S_ISDIR(facts.st_mode)) return "is a directory";
+  return "is not a regular file";
 }
 
 }  // namespace
@@ -36,12 +43,14 @@ HostLogPlaces hostLogPlacesOfAccount() {
 }
 
 std::optional<Error> whyNotOurLog(const struct stat& facts) {
-  if (S_ISLNK(facts.st_mode)) return Error{"is a symbolic link"};
-  if (S_ISFIFO(facts.st_mode)) return Error{"is a FIFO"};
-  if (S_ISDIR(facts.st_mode)) return Error{"is a directory"};
-  if (!S_ISREG(facts.st_mode)) return Error{"is not a regular file"};
-  if (facts.st_uid != ::geteuid()) return Error{"belongs to " + describedAccount(facts.st_uid)};
-  if ((facts.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Error{"is writable by other users"};
+  switch (whyNotOurs(facts, FileKind::RegularFile, Owners::Me)) {
+  case Untrusted::Nothing: break;
+  case Untrusted::SymbolicLink: return Error{"is a symbolic link"};
+  case Untrusted::WrongKind: return Error{kindWords(facts)};
+  case Untrusted::OtherOwner: return Error{"belongs to " + describedAccount(facts.st_uid)};
+  case Untrusted::OthersMayWrite: return Error{"is writable by other users"};
+  }
+  // Beyond the rule for every file of ours: what we log names the pages captured.
   if ((facts.st_mode & (S_IRGRP | S_IROTH)) != 0) return Error{"is readable by other users"};
   // A second name may be another user's hard link to a file of ours (where the kernel allows
   // linking others' files), through which they would read what we log, or their way to have us
@@ -56,7 +65,7 @@ HostLogLocation hostLogLocation(const HostLogPlaces& places) {
   if (::lstat(places.sharedPath.c_str(), &facts) == 0) {
     why = whyNotOurLog(facts);
   } else if (errno != ENOENT) {
-    why = Error{std::string("cannot be looked at: ") + std::strerror(errno)};
+    why = systemError("cannot be looked at");
   }
   if (!why) return {places.sharedPath, {}};
   return {privateHostLogPath(places).value_or(""), places.sharedPath + " " + why->text};

@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "common/error.h"
@@ -31,9 +29,9 @@ struct GroupContainer {
 std::optional<Error> cannotWriteIn(const std::string& directory) {
   std::string probe = directory + "/.tessark-probe-XXXXXX";
   const int descriptor = ::mkstemp(probe.data());
-  if (descriptor < 0) return Error{std::strerror(errno)};
+  if (descriptor < 0) return systemError("couldn't create a file in " + directory);
   ::close(descriptor);
-  if (::unlink(probe.c_str()) != 0) return Error{std::strerror(errno)};
+  if (::unlink(probe.c_str()) != 0) return systemError("couldn't remove " + probe);
   return std::nullopt;
 }
 

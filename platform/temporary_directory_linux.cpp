@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "posix/accounts.h"
+#include "posix/file_trust.h"
 
 namespace tessark {
 
@@ -17,8 +18,7 @@ namespace {
 // reach, and is passed over.
 bool isPrivateDirectoryOfOurs(const char* path) {
   struct stat info {};
-  return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return ::stat(path, &info) == 0 && whyNotOurs(info, FileKind::Directory, Owners::Me) == Untrusted::Nothing;
 }
 
 bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "posix/file_trust.h"
+
 namespace tessark {
 
 namespace {
@@ -21,7 +23,7 @@ bool mayFollowLink(int parent, const std::string& name) {
   struct stat link {};
   if (::fstat(parent, &folder) != 0 || ::fstatat(parent, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (!S_ISLNK(link.st_mode) || !isTrustedOwner(link.st_uid) || !isTrustedOwner(folder.st_uid)) return false;
-  return (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (folder.st_mode & S_ISVTX) != 0;
+  return !othersMayWrite(folder.st_mode) || (folder.st_mode & S_ISVTX) != 0;
 }
 
 UniqueFd openComponent(int parent, const std::string& name, bool last) {

@@ -53,7 +53,7 @@ TEST(ViewportsSnapshot, IsReadOnlyFromAFileOfOurOwnNotThroughALink) {
   ASSERT_EQ(::symlink(dir.file("real.json").c_str(), dir.file("link.json").c_str()), 0);
   EXPECT_FALSE(readViewportsSnapshot(dir.file("link.json")));
   // Whoever else may write it could hand the extension presets of their own.
-  for (const mode_t mode : {0620u, 0602u}) {
+  for (const mode_t mode : {mode_t{0620}, mode_t{0602}}) {
     ASSERT_EQ(::chmod(dir.file("real.json").c_str(), mode), 0);
     EXPECT_FALSE(readViewportsSnapshot(dir.file("real.json"))) << std::oct << mode;
   }

@@ -36,7 +36,7 @@ namespace {
 constexpr char kChromiumId[] = "hhamfkfahmcllpfnipkdpjicdbjhfdob";
 constexpr char kOtherChromiumId[] = "abcdefghijklmnopabcdefghijklmnop";
 constexpr char kFirefoxId[] = "tessark@zentravik.com";
-// Root's rules for manifest files are tested in root_policy_test.cpp; these are everyone's.
+// Root's rules for manifest files are tested in file_walk_test.cpp; these are everyone's.
 constexpr bool kAsUser = false;
 
 HostRegistration registrationWithBothIds() {

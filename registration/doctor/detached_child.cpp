@@ -9,7 +9,7 @@
 
 #include "posix/accounts.h"
 #include "posix/descriptors.h"
-#include "registration/root_policy/confined_walk.h"
+#include "registration/file_walk/confined_walk.h"
 
 namespace tessark::registration {
 

@@ -13,8 +13,8 @@
 #include "registration/doctor/scheme_handler.h"
 #include "registration/registry/host_manifest.h"
 #include "registration/registry/manifest_files.h"
-#include "registration/root_policy/confined_walk.h"
-#include "registration/root_policy/program_ownership.h"
+#include "registration/file_walk/confined_walk.h"
+#include "registration/file_walk/program_ownership.h"
 #include "registration/text/shell_words.h"
 
 namespace tessark::registration {

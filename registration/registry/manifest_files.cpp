@@ -14,10 +14,10 @@
 #include "common/json_reader.h"
 #include "common/file_paths.h"
 #include "registration/registry/host_manifest.h"
-#include "registration/root_policy/confined_walk.h"
-#include "registration/root_policy/file_facts.h"
-#include "registration/root_policy/manifest_reading_as_root.h"
-#include "registration/root_policy/program_ownership.h"
+#include "registration/file_walk/confined_walk.h"
+#include "registration/file_walk/file_facts.h"
+#include "registration/registry/manifest_reading_as_root.h"
+#include "registration/file_walk/program_ownership.h"
 
 namespace tessark::registration {
 

@@ -1,4 +1,4 @@
-#include "registration/root_policy/program_ownership.h"
+#include "registration/file_walk/program_ownership.h"
 
 #include <cstring>
 #include <string_view>

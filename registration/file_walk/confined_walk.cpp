@@ -1,4 +1,4 @@
-#include "registration/root_policy/confined_walk.h"
+#include "registration/file_walk/confined_walk.h"
 
 #include <cerrno>
 #include <cstring>

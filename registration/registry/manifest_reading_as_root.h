@@ -10,8 +10,8 @@
 #include <sys/types.h>
 
 #include "registration/registry/manifest_files.h"
-#include "registration/root_policy/confined_walk.h"
-#include "registration/root_policy/file_facts.h"
+#include "registration/file_walk/confined_walk.h"
+#include "registration/file_walk/file_facts.h"
 
 namespace tessark::registration {
 

@@ -1,4 +1,4 @@
-#include "registration/root_policy/manifest_reading_as_root.h"
+#include "registration/registry/manifest_reading_as_root.h"
 
 #include <cerrno>
 #include <utility>

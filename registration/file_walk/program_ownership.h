@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "registration/root_policy/file_facts.h"
+#include "registration/file_walk/file_facts.h"
 
 namespace tessark::registration {
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <unistd.h>
 
-#include "registration/root_policy/confined_walk.h"
-#include "registration/root_policy/manifest_reading_as_root.h"
-#include "registration/root_policy/program_ownership.h"
+#include "registration/file_walk/confined_walk.h"
+#include "registration/registry/manifest_reading_as_root.h"
+#include "registration/file_walk/program_ownership.h"
 #include "tests/support/fake_file_facts.h"
 #include "tests/support/temp_dir.h"
 

@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "registration/root_policy/file_facts.h"
+#include "registration/file_walk/file_facts.h"
 
 namespace tessark::registration {
 

@@ -44,7 +44,7 @@ HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& env
   if (!isOurProgramName(fileName)) {
     return {{}, path + " is not TessarkNativeHost or TessarkExtension; only manifests for those can be removed again"};
   }
-  if (std::optional<Error> refusal = refusalAsHost(fileName)) {
+  if (std::optional<Error> refusal = refusalAsHost(fileName, currentOperatingSystem())) {
     return {{}, refusal->text};
   }
   struct stat info {};

@@ -13,6 +13,7 @@
 #include "registration/doctor/scheme_handler.h"
 #include "registration/registry/host_manifest.h"
 #include "registration/registry/manifest_files.h"
+#include "registration/registry/manifest_reading_as_root.h"
 #include "registration/file_walk/confined_walk.h"
 #include "registration/file_walk/program_ownership.h"
 #include "registration/text/shell_words.h"

@@ -5,7 +5,6 @@
 
 #include "common/error.h"
 #include "posix/accounts.h"
-#include "registration/registry/host_manifest.h"
 
 namespace tessark::registration {
 
@@ -99,17 +98,6 @@ RootOnlyProgram rootOnlyOpenedFile(const std::string& shownPath, const FileFacts
     current = above.get();
     facts = upFacts;
   }
-}
-
-RootOnlyProgram rootOnlyProgram(const std::string& program, const FileFactsSource& files) {
-  RootOnlyProgram checked = rootOnlyFile(program, files);
-  if (checked.path.empty()) return checked;
-  const std::string name = checked.path.substr(checked.path.rfind('/') + 1);
-  if (!isOurProgramName(name)) {
-    const std::string leadsTo = checked.path == program ? "" : " (it leads to " + checked.path + ")";
-    return {{}, program + leadsTo + " is not TessarkNativeHost or TessarkExtension"};
-  }
-  return checked;
 }
 
 }  // namespace tessark::registration

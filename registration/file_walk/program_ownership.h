@@ -31,9 +31,5 @@ RootOnlyProgram rootOnlyFile(const std::string& path, const FileFactsSource& fil
 // file that was read and the folders that hold it, not whatever its path names by now.
 RootOnlyProgram rootOnlyOpenedFile(const std::string& shownPath, const FileFacts& file, const Folder& folder);
 
-// rootOnlyFile for a program, which must also be one of ours by the name it resolves to (a link
-// named TessarkNativeHost may lead anywhere). Running the resolved path rather than `program`
-// means no link that someone else controls can be changed between check and start.
-RootOnlyProgram rootOnlyProgram(const std::string& program, const FileFactsSource& files = systemFileFacts());
 
 }  // namespace tessark::registration

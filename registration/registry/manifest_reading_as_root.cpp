@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "posix/accounts.h"
+#include "registration/registry/host_manifest.h"
 
 namespace tessark::registration {
 
@@ -67,6 +68,17 @@ ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileF
   reading.outcome = refusalOf(path, reading.expected, walked.owner);
   if (reading.outcome) reading.outcome->owners = reading.owners;
   return reading;
+}
+
+RootOnlyProgram rootOnlyProgram(const std::string& program, const FileFactsSource& files) {
+  RootOnlyProgram checked = rootOnlyFile(program, files);
+  if (checked.path.empty()) return checked;
+  const std::string name = checked.path.substr(checked.path.rfind('/') + 1);
+  if (!isOurProgramName(name)) {
+    const std::string leadsTo = checked.path == program ? "" : " (it leads to " + checked.path + ")";
+    return {{}, program + leadsTo + " is not TessarkNativeHost or TessarkExtension"};
+  }
+  return checked;
 }
 
 }  // namespace tessark::registration

@@ -17,6 +17,7 @@
 #include "common/json_reader.h"
 #include "registration/registry/browsers.h"
 #include "registration/commands/command_line.h"
+#include "registration/commands/commands.h"
 #include "registration/doctor/doctor.h"
 #include "registration/registry/host_manifest.h"
 #include "registration/registry/identifiers.h"
@@ -691,7 +692,7 @@ TEST(CommandLine, TakesOptionValuesInEitherSpelling) {
     const ParsedArguments parsed = parseArguments(arguments);
     ASSERT_TRUE(parsed.invocation) << parsed.error;
     const Invocation& invocation = *parsed.invocation;
-    EXPECT_EQ(invocation.command, Command::Register);
+    EXPECT_EQ(invocation.command, &kRegisterCommand);
     EXPECT_EQ(invocation.browser(), Browser::Firefox);
     EXPECT_EQ(invocation.extensionIds, std::vector<std::string>{kFirefoxId});
     EXPECT_EQ(invocation.home, "/home/ana");
@@ -722,7 +723,7 @@ TEST(CommandLine, HostPathsToUnregisterAddUp) {
       parseArguments({"unregister", "--system", "--browser", "all", "--name", kHostName, "--only-host-path",
                       "/usr/bin/TessarkNativeHost", "--only-host-path=/usr/bin/TessarkExtension", "--"});
   ASSERT_TRUE(parsed.invocation) << parsed.error;
-  EXPECT_EQ(parsed.invocation->command, Command::Unregister);
+  EXPECT_EQ(parsed.invocation->command, &kUnregisterCommand);
   EXPECT_EQ(parsed.invocation->scope(), Scope::System);
   EXPECT_EQ(parsed.invocation->onlyHostPaths,
             (std::vector<std::string>{"/usr/bin/TessarkNativeHost", "/usr/bin/TessarkExtension"}));

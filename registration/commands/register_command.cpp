@@ -1,4 +1,4 @@
-#include "registration/commands/register_command.h"
+#include "registration/commands/commands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -123,8 +123,6 @@ void declareOptions(CLI::App& command, Invocation& invocation) {
       ->check(nonEmptyValue());
 }
 
-}  // namespace
-
 int runRegister(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
                 std::ostream& err) {
   const HostProgram program = hostProgram(invocation, environment);
@@ -176,20 +174,16 @@ int runRegister(const Invocation& invocation, const ToolEnvironment& environment
   return wroteAny ? status : 1;
 }
 
-const CommandRow& registerCommand() {
-  static const CommandRow row{
-      Command::Register,
-      "register",
-      "write the host manifest for the chosen browsers",
-      "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.\n\n"
-      "Exit status:\n"
-      "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
-      "  1  a manifest could not be written, or the host program is unusable\n"
-      "  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids\n"
-      "     would make a manifest larger than unregister and doctor read (1 MiB); nothing is written then",
-      declareOptions,
-      runRegister};
-  return row;
-}
+}  // namespace
+
+const CommandRow kRegisterCommand{
+    "register", "write the host manifest for the chosen browsers",
+    "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.\n\n"
+    "Exit status:\n"
+    "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
+    "  1  a manifest could not be written, or the host program is unusable\n"
+    "  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids\n"
+    "     would make a manifest larger than unregister and doctor read (1 MiB); nothing is written then",
+    declareOptions, runRegister};
 
 }  // namespace tessark::registration

@@ -1,4 +1,4 @@
-#include "registration/commands/unregister_command.h"
+#include "registration/commands/commands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -45,8 +45,6 @@ void declareOptions(CLI::App& command, Invocation& invocation) {
   addExtensionIdOption(command, invocation, "")->group("");
 }
 
-}  // namespace
-
 int runUnregister(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
                   std::ostream& err) {
   const UserDirectories user = userDirectories(invocation, environment);
@@ -83,21 +81,17 @@ int runUnregister(const Invocation& invocation, const ToolEnvironment& environme
   return status;
 }
 
-const CommandRow& unregisterCommand() {
-  static const CommandRow row{
-      Command::Unregister,
-      "unregister",
-      "remove manifests that register wrote (other files are left alone)",
-      "Removes the manifests that register wrote. A file under the manifest's name that register did not\n"
-      "write is left alone and named.\n\n"
-      "Exit status:\n"
-      "  0  no manifest of ours is left in the places looked at (with --only-host-path: none naming those\n"
-      "     programs; one naming another program is kept and named)\n"
-      "  1  a file was left alone, or could not be removed\n"
-      "  2  a usage error",
-      declareOptions,
-      runUnregister};
-  return row;
-}
+}  // namespace
+
+const CommandRow kUnregisterCommand{
+    "unregister", "remove manifests that register wrote (other files are left alone)",
+    "Removes the manifests that register wrote. A file under the manifest's name that register did not\n"
+    "write is left alone and named.\n\n"
+    "Exit status:\n"
+    "  0  no manifest of ours is left in the places looked at (with --only-host-path: none naming those\n"
+    "     programs; one naming another program is kept and named)\n"
+    "  1  a file was left alone, or could not be removed\n"
+    "  2  a usage error",
+    declareOptions, runUnregister};
 
 }  // namespace tessark::registration

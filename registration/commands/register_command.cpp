@@ -2,10 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/result.h"
 #include "common/file_paths.h"
 #include "common/json_reader.h"
 #include "registration/commands/command_options.h"
@@ -19,39 +19,31 @@ namespace tessark::registration {
 
 namespace {
 
-struct HostProgram {
-  std::string path;
-  std::string error;
-};
-
 // The program the manifest will name: checked now, because a browser only says "not found".
-HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& environment) {
+Result<std::string> hostProgram(const Invocation& invocation, const ToolEnvironment& environment) {
   std::string path = invocation.hostPath;
   if (path.empty()) {
-    if (!environment.self) return {{}, "cannot tell where this command is installed; pass --host-path"};
-    path = joinPath(std::filesystem::path(*environment.self).parent_path().string(), kNativeHostProgramName);
+    if (!environment.self) return Error{"cannot tell where this command is installed; pass --host-path"};
+    path = joinPath(splitPath(*environment.self).folder, kNativeHostProgramName);
     // A path given with --host-path is the user's choice; one derived from where this command
     // runs may be a copy that is gone tomorrow.
     if (const std::optional<Error> vanishes = whyProgramPathVanishes(path, currentOperatingSystem())) {
-      return {{},
-              "the host program beside this command, " + path + ", " + vanishes->text +
-                  "; move Tessark.app to /Applications, open it from there once and register again, or pass "
-                  "--host-path"};
+      return Error{"the host program beside this command, " + path + ", " + vanishes->text +
+                   "; move Tessark.app to /Applications, open it from there once and register again, or pass "
+                   "--host-path"};
     }
   }
   path = programPathAsRegistered(path);
-  const std::string fileName = std::filesystem::path(path).filename().string();
+  const std::string_view fileName = baseName(path);
   if (!isOurProgramName(fileName)) {
-    return {{}, path + " is not TessarkNativeHost or TessarkExtension; only manifests for those can be removed again"};
+    return Error{path + " is not TessarkNativeHost or TessarkExtension; only manifests for those can be removed again"};
   }
-  if (std::optional<Error> refusal = refusalAsHost(fileName, currentOperatingSystem())) {
-    return {{}, refusal->text};
-  }
+  if (std::optional<Error> refusal = refusalAsHost(fileName, currentOperatingSystem())) return *refusal;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
-    return {{}, "no executable host program at " + path + "; pass --host-path"};
+    return Error{"no executable host program at " + path + "; pass --host-path"};
   }
-  return {path, {}};
+  return path;
 }
 
 std::string_view idKind(BrowserFamily family) {
@@ -125,12 +117,12 @@ void declareOptions(CLI::App& command, Invocation& invocation) {
 
 int runRegister(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
                 std::ostream& err) {
-  const HostProgram program = hostProgram(invocation, environment);
-  if (program.path.empty()) {
-    err << kToolName << ": " << program.error << "\n";
+  const Result<std::string> program = hostProgram(invocation, environment);
+  if (!program) {
+    err << kToolName << ": " << program.error().text << "\n";
     return 1;
   }
-  const HostRegistration registration{invocation.hostName, program.path, invocation.extensionIds};
+  const HostRegistration registration{invocation.hostName, *program, invocation.extensionIds};
   const UserDirectories user = userDirectories(invocation, environment);
   // Every manifest is made before any is written, so that ids too large for one write none.
   std::vector<ManifestToWrite> manifests;

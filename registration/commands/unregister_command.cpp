@@ -17,8 +17,7 @@ namespace {
 // names are compared as files (see removeOurManifest), whatever way each was spelled.
 std::string refusalAsOnlyHostPath(const std::string& value) {
   const std::string path = programPathAsRegistered(value);
-  const std::string_view program = std::string_view(path).substr(path.rfind('/') + 1);
-  if (!isOurProgramName(program)) {
+  if (!isOurProgramName(baseName(path))) {
     return "\"" + value +
            "\" is not a TessarkNativeHost or TessarkExtension, the only programs a manifest of ours names";
   }

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/file_paths.h"
 #include "posix/accounts.h"
 #include "posix/descriptors.h"
+#include "posix/file_descriptor.h"
 #include "registration/file_walk/confined_walk.h"
 
 namespace tessark::registration {
@@ -38,10 +40,7 @@ bool makePipe(int fds[2]) {
 // exec worked, and as the errno of what failed otherwise.
 int execError(int reportFd) {
   int error = 0;
-  ssize_t got;
-  do {
-    got = ::read(reportFd, &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = readUpTo(reportFd, reinterpret_cast<char*>(&error), sizeof error);
   return got == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 

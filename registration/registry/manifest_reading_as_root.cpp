@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/error.h"
+#include "common/file_paths.h"
 #include "posix/accounts.h"
 #include "registration/registry/host_manifest.h"
 
@@ -36,7 +38,7 @@ std::optional<ManifestFile> refusalOf(const std::string& path, const FileFacts& 
 }  // namespace
 
 ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileFactsSource& files) {
-  const FolderAndName split = splitPath(path);
+  const SplitPath split = splitPath(path);
   ManifestReadingAsRoot reading;
   reading.name = split.name;
   reading.walked = walkToFolder(split.folder,
@@ -60,7 +62,7 @@ ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileF
   if (!before.facts) {
     reading.outcome = before.error == ENOENT ? withStatus(ManifestFileStatus::Absent)
                                              : withStatus(ManifestFileStatus::Unreadable,
-                                                          systemError("cannot inspect", path, before.error));
+                                                          systemError("cannot inspect " + path, before.error).text);
     return reading;
   }
   if (folder.facts) reading.owners = ManifestOwners{before.facts->owner, folder.facts->owner, othersWrite};
@@ -70,13 +72,12 @@ ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileF
   return reading;
 }
 
-RootOnlyProgram rootOnlyProgram(const std::string& program, const FileFactsSource& files) {
-  RootOnlyProgram checked = rootOnlyFile(program, files);
-  if (checked.path.empty()) return checked;
-  const std::string name = checked.path.substr(checked.path.rfind('/') + 1);
-  if (!isOurProgramName(name)) {
-    const std::string leadsTo = checked.path == program ? "" : " (it leads to " + checked.path + ")";
-    return {{}, program + leadsTo + " is not TessarkNativeHost or TessarkExtension"};
+Result<std::string> rootOnlyProgram(const std::string& program, const FileFactsSource& files) {
+  Result<std::string> checked = rootOnlyFile(program, files);
+  if (!checked) return checked;
+  if (!isOurProgramName(baseName(*checked))) {
+    const std::string leadsTo = *checked == program ? "" : " (it leads to " + *checked + ")";
+    return Error{program + leadsTo + " is not TessarkNativeHost or TessarkExtension"};
   }
   return checked;
 }

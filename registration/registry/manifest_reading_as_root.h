@@ -34,6 +34,6 @@ ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileF
 // rootOnlyFile for a program, which must also be one of ours by the name it resolves to (a link
 // named TessarkNativeHost may lead anywhere). Running the resolved path rather than `program`
 // means no link that someone else controls can be changed between check and start.
-RootOnlyProgram rootOnlyProgram(const std::string& program, const FileFactsSource& files = systemFileFacts());
+Result<std::string> rootOnlyProgram(const std::string& program, const FileFactsSource& files = systemFileFacts());
 
 }  // namespace tessark::registration

@@ -2,11 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <sstream>
 
-#include "registration/commands/command_table.h"
+#include "registration/commands/commands.h"
 #include "registration/commands/help_formatter.h"
 
 namespace tessark::registration {
@@ -35,6 +34,14 @@ std::vector<std::string> commandNames() {
   std::vector<std::string> names;
   for (const CommandRow* row : commandTable()) names.emplace_back(row->name);
   return names;
+}
+
+// Every subcommand but help is a row's, added under the row's name.
+const CommandRow* rowNamed(const std::string& name) {
+  for (const CommandRow* row : commandTable()) {
+    if (name == row->name) return row;
+  }
+  return nullptr;
 }
 
 // A usage error, under the tool's name as its other errors are, with a pointer to the help.
@@ -79,7 +86,6 @@ public:
       subcommand->footer(row->details);
       subcommand->set_help_flag("-h,--help", kCommandHelpFlag);
       row->declareOptions(*subcommand, invocation_);
-      commands_[subcommand] = row->command;
     }
     help_ = app_.add_subcommand(kHelpCommand,
                                 "list the commands, or with a command that command's options and exit statuses");
@@ -115,7 +121,7 @@ public:
     if (!invocation_.manifestDirectory.empty() && !invocation_.browser()) {
       return answered(CLI::RequiresError("--manifest-dir", "one --browser other than all"));
     }
-    invocation_.command = commands_.at(chosen.front());
+    invocation_.command = rowNamed(chosen.front()->get_name());
     return {invocation_, {}, {}, 0};
   }
 
@@ -140,7 +146,6 @@ private:
   Invocation invocation_;
   CLI::App* help_ = nullptr;
   std::string helpTopic_;
-  std::map<const CLI::App*, Command> commands_;
 };
 
 }  // namespace

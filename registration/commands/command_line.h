@@ -16,17 +16,17 @@ namespace tessark::registration {
 
 inline constexpr char kToolName[] = "tessark-native-host-setup";
 
-enum class Command { Register, Unregister, Doctor };
+struct CommandRow;  // commands.h
 
 // What a command was asked to do, as its options left it. Where an option is given twice the
 // later counts, except --extension-id and --only-host-path, which add one each time.
 struct Invocation {
-  Command command = Command::Doctor;
-  std::string browserName = "all";  // --browser: one browser's command name, or all of them
-  bool userPlaces = false;          // --user
-  bool systemPlaces = false;        // --system; never with --user
-  std::string manifestDirectory;    // set: exactly this directory, for the one browser named
-  std::string home;                 // set: the per-user places under this home instead
+  const CommandRow* command = nullptr;  // the row of the command named; parseArguments sets it
+  std::string browserName = "all";      // --browser: one browser's command name, or all of them
+  bool userPlaces = false;              // --user
+  bool systemPlaces = false;            // --system; never with --user
+  std::string manifestDirectory;        // set: exactly this directory, for the one browser named
+  std::string home;                     // set: the per-user places under this home instead
   std::string hostName = kHostName;
   std::string hostPath;  // empty: the TessarkNativeHost beside this command
   std::vector<std::string> extensionIds;

@@ -1,4 +1,4 @@
-#include "registration/commands/doctor_command.h"
+#include "registration/commands/commands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -51,8 +51,6 @@ void declareOptions(CLI::App& command, Invocation& invocation) {
   addExtensionIdOption(command, invocation, "an extension the manifest must let in; repeat for several");
 }
 
-}  // namespace
-
 int runDoctorCommand(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
                      std::ostream&) {
   const UserDirectories user = userDirectories(invocation, environment);
@@ -79,24 +77,20 @@ int runDoctorCommand(const Invocation& invocation, const ToolEnvironment& enviro
   return report.healthy() ? 0 : 1;
 }
 
-const CommandRow& doctorCommand() {
-  static const CommandRow row{
-      Command::Doctor,
-      "doctor",
-      "say, for each browser, what stops it from reaching the host, and the fix",
-      "Says, for each browser, whether it finds a manifest, whether that manifest is one browsers accept,\n"
-      "whether the host it names answers, and whether captures have an application to go to; each problem\n"
-      "with its fix. A browser that is not installed (on Linux: no program of its on PATH or in its usual\n"
-      "place, no .desktop file, no Snap or Flatpak; on macOS: no application bundle in /Applications or\n"
-      "~/Applications) and has no manifest is only named as skipped; --browser NAME reports that browser in\n"
-      "full either way. The last line names the browsers that are ready and the installed ones that are not.\n\n"
-      "Exit status:\n"
-      "  0  at least one browser can reach the host, and tessark:// URLs have an application\n"
-      "  1  no browser can, or captures have nowhere to go\n"
-      "  2  a usage error",
-      declareOptions,
-      runDoctorCommand};
-  return row;
-}
+}  // namespace
+
+const CommandRow kDoctorCommand{
+    "doctor", "say, for each browser, what stops it from reaching the host, and the fix",
+    "Says, for each browser, whether it finds a manifest, whether that manifest is one browsers accept,\n"
+    "whether the host it names answers, and whether captures have an application to go to; each problem\n"
+    "with its fix. A browser that is not installed (on Linux: no program of its on PATH or in its usual\n"
+    "place, no .desktop file, no Snap or Flatpak; on macOS: no application bundle in /Applications or\n"
+    "~/Applications) and has no manifest is only named as skipped; --browser NAME reports that browser in\n"
+    "full either way. The last line names the browsers that are ready and the installed ones that are not.\n\n"
+    "Exit status:\n"
+    "  0  at least one browser can reach the host, and tessark:// URLs have an application\n"
+    "  1  no browser can, or captures have nowhere to go\n"
+    "  2  a usage error",
+    declareOptions, runDoctorCommand};
 
 }  // namespace tessark::registration

@@ -1,6 +1,7 @@
 #include "registration/commands/manifest_places.h"
 
 #include "common/file_paths.h"
+#include "registration/commands/commands.h"
 
 namespace tessark::registration {
 
@@ -20,7 +21,7 @@ std::vector<std::string> directoriesFor(const Invocation& invocation, Browser br
   if (!invocation.manifestDirectory.empty()) return {invocation.manifestDirectory};
   const OperatingSystem system = currentOperatingSystem();
   if (invocation.scope()) return {manifestDirectory(browser, *invocation.scope(), system, user)};
-  if (invocation.command != Command::Doctor) return {manifestDirectory(browser, Scope::User, system, user)};
+  if (invocation.command != &kDoctorCommand) return {manifestDirectory(browser, Scope::User, system, user)};
   return {manifestDirectory(browser, Scope::User, system, user),
           manifestDirectory(browser, Scope::System, system, user)};
 }

@@ -1,11 +1,11 @@
-#include "registration/commands/register_command.h"
+#include "registration/commands/commands.h"
 
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/result.h"
 #include "common/file_paths.h"
 #include "common/json_reader.h"
 #include "registration/commands/command_options.h"
@@ -19,39 +19,31 @@ namespace tessark::registration {
 
 namespace {
 
-struct HostProgram {
-  std::string path;
-  std::string error;
-};
-
 // The program the manifest will name: checked now, because a browser only says "not found".
-HostProgram hostProgram(const Invocation& invocation, const ToolEnvironment& environment) {
+Result<std::string> hostProgram(const Invocation& invocation, const ToolEnvironment& environment) {
   std::string path = invocation.hostPath;
   if (path.empty()) {
-    if (!environment.self) return {{}, "cannot tell where this command is installed; pass --host-path"};
-    path = joinPath(std::filesystem::path(*environment.self).parent_path().string(), kNativeHostProgramName);
+    if (!environment.self) return Error{"cannot tell where this command is installed; pass --host-path"};
+    path = joinPath(splitPath(*environment.self).folder, kNativeHostProgramName);
     // A path given with --host-path is the user's choice; one derived from where this command
     // runs may be a copy that is gone tomorrow.
     if (const std::optional<Error> vanishes = whyProgramPathVanishes(path, currentOperatingSystem())) {
-      return {{},
-              "the host program beside this command, " + path + ", " + vanishes->text +
-                  "; move Tessark.app to /Applications, open it from there once and register again, or pass "
-                  "--host-path"};
+      return Error{"the host program beside this command, " + path + ", " + vanishes->text +
+                   "; move Tessark.app to /Applications, open it from there once and register again, or pass "
+                   "--host-path"};
     }
   }
   path = programPathAsRegistered(path);
-  const std::string fileName = std::filesystem::path(path).filename().string();
+  const std::string_view fileName = baseName(path);
   if (!isOurProgramName(fileName)) {
-    return {{}, path + " is not TessarkNativeHost or TessarkExtension; only manifests for those can be removed again"};
+    return Error{path + " is not TessarkNativeHost or TessarkExtension; only manifests for those can be removed again"};
   }
-  if (std::optional<Error> refusal = refusalAsHost(fileName)) {
-    return {{}, refusal->text};
-  }
+  if (std::optional<Error> refusal = refusalAsHost(fileName, currentOperatingSystem())) return *refusal;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.c_str(), X_OK) != 0) {
-    return {{}, "no executable host program at " + path + "; pass --host-path"};
+    return Error{"no executable host program at " + path + "; pass --host-path"};
   }
-  return {path, {}};
+  return path;
 }
 
 std::string_view idKind(BrowserFamily family) {
@@ -123,16 +115,14 @@ void declareOptions(CLI::App& command, Invocation& invocation) {
       ->check(nonEmptyValue());
 }
 
-}  // namespace
-
 int runRegister(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
                 std::ostream& err) {
-  const HostProgram program = hostProgram(invocation, environment);
-  if (program.path.empty()) {
-    err << kToolName << ": " << program.error << "\n";
+  const Result<std::string> program = hostProgram(invocation, environment);
+  if (!program) {
+    err << kToolName << ": " << program.error().text << "\n";
     return 1;
   }
-  const HostRegistration registration{invocation.hostName, program.path, invocation.extensionIds};
+  const HostRegistration registration{invocation.hostName, *program, invocation.extensionIds};
   const UserDirectories user = userDirectories(invocation, environment);
   // Every manifest is made before any is written, so that ids too large for one write none.
   std::vector<ManifestToWrite> manifests;
@@ -176,20 +166,16 @@ int runRegister(const Invocation& invocation, const ToolEnvironment& environment
   return wroteAny ? status : 1;
 }
 
-const CommandRow& registerCommand() {
-  static const CommandRow row{
-      Command::Register,
-      "register",
-      "write the host manifest for the chosen browsers",
-      "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.\n\n"
-      "Exit status:\n"
-      "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
-      "  1  a manifest could not be written, or the host program is unusable\n"
-      "  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids\n"
-      "     would make a manifest larger than unregister and doctor read (1 MiB); nothing is written then",
-      declareOptions,
-      runRegister};
-  return row;
-}
+}  // namespace
+
+const CommandRow kRegisterCommand{
+    "register", "write the host manifest for the chosen browsers",
+    "Writes the host manifest for each chosen browser, naming the host program and the extensions it answers.\n\n"
+    "Exit status:\n"
+    "  0  every manifest asked for is written (browsers without an id of their kind are skipped and named)\n"
+    "  1  a manifest could not be written, or the host program is unusable\n"
+    "  2  a usage error, --browser names a browser for which no id of its kind was given, or the ids\n"
+    "     would make a manifest larger than unregister and doctor read (1 MiB); nothing is written then",
+    declareOptions, runRegister};
 
 }  // namespace tessark::registration

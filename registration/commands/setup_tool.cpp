@@ -1,6 +1,6 @@
 #include "registration/commands/setup_tool.h"
 
-#include "registration/commands/command_table.h"
+#include "registration/commands/commands.h"
 
 namespace tessark::registration {
 
@@ -11,10 +11,7 @@ int runInvocation(const Invocation& invocation, const ToolEnvironment& environme
     err << kToolName << ": cannot tell the home directory; set HOME or pass --home\n";
     return 1;
   }
-  for (const CommandRow* row : commandTable()) {
-    if (row->command == invocation.command) return row->run(invocation, environment, out, err);
-  }
-  return 0;
+  return invocation.command ? invocation.command->run(invocation, environment, out, err) : 0;
 }
 
 int runSetupTool(const std::vector<std::string>& arguments, const ToolEnvironment& environment, std::ostream& out,

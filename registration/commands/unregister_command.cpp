@@ -1,4 +1,4 @@
-#include "registration/commands/unregister_command.h"
+#include "registration/commands/commands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -17,8 +17,7 @@ namespace {
 // names are compared as files (see removeOurManifest), whatever way each was spelled.
 std::string refusalAsOnlyHostPath(const std::string& value) {
   const std::string path = programPathAsRegistered(value);
-  const std::string_view program = std::string_view(path).substr(path.rfind('/') + 1);
-  if (!isOurProgramName(program)) {
+  if (!isOurProgramName(baseName(path))) {
     return "\"" + value +
            "\" is not a TessarkNativeHost or TessarkExtension, the only programs a manifest of ours names";
   }
@@ -44,8 +43,6 @@ void declareOptions(CLI::App& command, Invocation& invocation) {
   // Taken, as it always was, and meaning nothing here: in no group, so the help does not list it.
   addExtensionIdOption(command, invocation, "")->group("");
 }
-
-}  // namespace
 
 int runUnregister(const Invocation& invocation, const ToolEnvironment& environment, std::ostream& out,
                   std::ostream& err) {
@@ -83,21 +80,17 @@ int runUnregister(const Invocation& invocation, const ToolEnvironment& environme
   return status;
 }
 
-const CommandRow& unregisterCommand() {
-  static const CommandRow row{
-      Command::Unregister,
-      "unregister",
-      "remove manifests that register wrote (other files are left alone)",
-      "Removes the manifests that register wrote. A file under the manifest's name that register did not\n"
-      "write is left alone and named.\n\n"
-      "Exit status:\n"
-      "  0  no manifest of ours is left in the places looked at (with --only-host-path: none naming those\n"
-      "     programs; one naming another program is kept and named)\n"
-      "  1  a file was left alone, or could not be removed\n"
-      "  2  a usage error",
-      declareOptions,
-      runUnregister};
-  return row;
-}
+}  // namespace
+
+const CommandRow kUnregisterCommand{
+    "unregister", "remove manifests that register wrote (other files are left alone)",
+    "Removes the manifests that register wrote. A file under the manifest's name that register did not\n"
+    "write is left alone and named.\n\n"
+    "Exit status:\n"
+    "  0  no manifest of ours is left in the places looked at (with --only-host-path: none naming those\n"
+    "     programs; one naming another program is kept and named)\n"
+    "  1  a file was left alone, or could not be removed\n"
+    "  2  a usage error",
+    declareOptions, runUnregister};
 
 }  // namespace tessark::registration

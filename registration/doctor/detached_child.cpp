@@ -2,14 +2,17 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/file_paths.h"
 #include "posix/accounts.h"
 #include "posix/descriptors.h"
-#include "registration/root_policy/confined_walk.h"
+#include "posix/file_descriptor.h"
+#include "registration/file_walk/confined_walk.h"
 
 namespace tessark::registration {
 
@@ -38,10 +41,7 @@ bool makePipe(int fds[2]) {
 // exec worked, and as the errno of what failed otherwise.
 int execError(int reportFd) {
   int error = 0;
-  ssize_t got;
-  do {
-    got = ::read(reportFd, &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = readUpTo(reportFd, reinterpret_cast<char*>(&error), sizeof error);
   return got == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
@@ -90,8 +90,8 @@ bool detachFromCaller(int input, int output, int errors, int report) {
 }  // namespace
 
 // Everything the child needs is prepared before fork: after it, only exec-safe calls.
-StartedChild startDetached(const std::string& program, const std::vector<std::string>& arguments,
-                           const ChildPlaces& places) {
+Result<DetachedChild> startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                                    const ChildPlaces& places) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> argvPointers;
@@ -109,13 +109,13 @@ StartedChild startDetached(const std::string& program, const std::vector<std::st
   if (!makePipe(input) || !makePipe(output) || !makePipe(report)) {
     const int error = errno;
     closeAll({input[0], input[1], output[0], output[1], report[0], report[1]});
-    return {std::nullopt, error};
+    return Error{std::strerror(error)};
   }
   const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (devNull < 0) {
     const int error = errno;
     closeAll({input[0], input[1], output[0], output[1], report[0], report[1]});
-    return {std::nullopt, error};
+    return Error{std::strerror(error)};
   }
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -139,9 +139,9 @@ StartedChild startDetached(const std::string& program, const std::vector<std::st
       ::waitpid(pid, nullptr, 0);
     }
     closeAll({input[1], output[0]});
-    return {std::nullopt, error};
+    return Error{std::strerror(error)};
   }
-  return {DetachedChild{pid, input[1], output[0]}, 0};
+  return DetachedChild{pid, input[1], output[0]};
 }
 
 }  // namespace tessark::registration

@@ -13,8 +13,9 @@
 #include "registration/doctor/scheme_handler.h"
 #include "registration/registry/host_manifest.h"
 #include "registration/registry/manifest_files.h"
-#include "registration/root_policy/confined_walk.h"
-#include "registration/root_policy/program_ownership.h"
+#include "registration/registry/manifest_reading_as_root.h"
+#include "registration/file_walk/confined_walk.h"
+#include "registration/file_walk/program_ownership.h"
 #include "registration/text/shell_words.h"
 
 namespace tessark::registration {
@@ -76,14 +77,13 @@ void leaveFixesToTheOwner(std::vector<Finding>& findings, const CheckAsOwner& ch
 std::optional<std::string> programToProbe(const std::string& program, Browser browser, const FoundManifest& found,
                                           const DoctorRequest& request, std::vector<Finding>& findings) {
   if (!request.runningAsRoot) return program;
-  RootOnlyProgram checked{found.file.rootsAlone ? found.path : std::string(), found.file.whyNotRootsAlone};
-  if (!checked.path.empty()) checked = rootOnlyProgram(program);
-  if (!checked.path.empty()) return std::move(checked.path);
+  Result<std::string> checked = found.file.rootsAlone ? rootOnlyProgram(program) : Error{found.file.whyNotRootsAlone};
+  if (checked) return std::move(checked).value();
   findings.push_back(
       Finding::notChecked("the host was not started: running as root, the doctor starts a host only when the "
                           "manifest, the program and every folder above them can be changed by root alone and the "
                           "program is TessarkNativeHost or TessarkExtension, and " +
-                              checked.reason,
+                              checked.error().text,
                           checkAsOwner(request, browser, found.file).text()));
   return std::nullopt;
 }
@@ -108,7 +108,7 @@ ProgramFacts programFactsAsUser(const std::string& path) {
 // As root, the program is reached as a manifest is (see manifestReadingAsRoot): links in root's
 // own folders are followed, none in a folder of another user's or one others may write to.
 ProgramFacts programFactsAsRoot(const std::string& path) {
-  const FolderAndName split = splitPath(path);
+  const SplitPath split = splitPath(path);
   const WalkedFolder walked = walkToFolder(split.folder,
                                            Walk{.asRoot = true,
                                                 .refuseLastLink = false,
@@ -128,8 +128,11 @@ ProgramFacts programFactsAsRoot(const std::string& path) {
                 "; running as root, the doctor does not follow it",
             false};
   }
-  const RootOnlyProgram rootsAlone = rootOnlyFile(path);
-  return {true, entry.facts->isRegularFile() && (entry.facts->mode & 0111) != 0, {}, rootsAlone.path == path};
+  const Result<std::string> rootsAlone = rootOnlyFile(path);
+  return {true,
+          entry.facts->isRegularFile() && (entry.facts->mode & 0111) != 0,
+          {},
+          rootsAlone.ok() && *rootsAlone == path};
 }
 
 ProgramFacts programFacts(const std::string& path, bool asRoot) {

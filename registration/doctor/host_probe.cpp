@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,11 +59,10 @@ ProbeResult probeHost(const std::string& program, const std::vector<std::string>
   ::sigaction(SIGPIPE, &ignore, &previous);
 
   const auto deadline = Clock::now() + timeout;
-  const StartedChild started = startDetached(program, arguments, places);
-  const std::optional<DetachedChild>& child = started.child;
+  const Result<DetachedChild> child = startDetached(program, arguments, places);
   ProbeResult result;
   if (!child) {
-    result.detail = std::strerror(started.error);
+    result.detail = child.error().text;
   } else {
     // A request this small fits in the pipe, so the write can't block on a host that never reads.
     // A host that stops reading early is judged by its reply, not by this write.

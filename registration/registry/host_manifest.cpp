@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/file_paths.h"
 #include "common/json_writer.h"
 #include "registration/registry/identifiers.h"
 
 namespace tessark::registration {
-
-namespace {
-
-std::string_view baseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
 
 bool isOurProgramName(std::string_view name) { return name == kNativeHostProgramName || name == kExtensionProgramName; }
 

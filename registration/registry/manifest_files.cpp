@@ -14,10 +14,10 @@
 #include "common/json_reader.h"
 #include "common/file_paths.h"
 #include "registration/registry/host_manifest.h"
-#include "registration/root_policy/confined_walk.h"
-#include "registration/root_policy/file_facts.h"
-#include "registration/root_policy/manifest_reading_as_root.h"
-#include "registration/root_policy/program_ownership.h"
+#include "registration/file_walk/confined_walk.h"
+#include "registration/file_walk/file_facts.h"
+#include "registration/registry/manifest_reading_as_root.h"
+#include "registration/file_walk/program_ownership.h"
 
 namespace tessark::registration {
 
@@ -45,23 +45,11 @@ std::optional<Error> refuseUnsuitableTarget(int directory, const std::string& fi
   struct stat info {};
   if (::fstatat(directory, fileName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    return Error{systemError("cannot inspect", shownPath, errno)};
+    return systemError("cannot inspect " + shownPath, errno);
   }
   if (S_ISLNK(info.st_mode)) return Error{shownPath + " is a symbolic link; refusing to replace it"};
   if (!S_ISREG(info.st_mode)) return Error{shownPath + " is not a regular file; refusing to replace it"};
   return std::nullopt;
-}
-
-std::optional<Error> readAll(int fd, std::string& text) {
-  char chunk[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Error{std::strerror(errno)};
-    if (got == 0) return std::nullopt;
-    text.append(chunk, static_cast<std::size_t>(got));
-    if (text.size() > kMaxManifestBytes) return Error{"too large"};
-  }
 }
 
 // Whether a manifest's "path" and a program asked about are one file. By spelling they may differ
@@ -101,7 +89,7 @@ ManifestFile readOpenedManifest(int fd) {
   if (!S_ISREG(info.st_mode)) return withStatus(ManifestFileStatus::NotAFile);
   if (static_cast<std::size_t>(info.st_size) > kMaxManifestBytes) return withStatus(ManifestFileStatus::TooLarge);
   ManifestFile manifest = withStatus(ManifestFileStatus::Read);
-  if (readAll(fd, manifest.text)) return withStatus(ManifestFileStatus::Unreadable);
+  if (!readToEnd(fd, manifest.text, kMaxManifestBytes)) return withStatus(ManifestFileStatus::Unreadable);
   return manifest;
 }
 
@@ -122,9 +110,9 @@ ManifestFile readManifestFileAsRoot(const std::string& path) {
   }
   if (fd >= 0 && result.status != ManifestFileStatus::Unreadable) {
     const FileFacts read{after.st_uid, after.st_gid, after.st_mode, after.st_nlink, after.st_dev, after.st_ino};
-    RootOnlyProgram judged = rootOnlyOpenedFile(path, read, *reading.walked.folder);
-    result.rootsAlone = !judged.path.empty();
-    result.whyNotRootsAlone = std::move(judged.reason);
+    const Result<std::string> judged = rootOnlyOpenedFile(path, read, *reading.walked.folder);
+    result.rootsAlone = judged.ok();
+    if (!judged) result.whyNotRootsAlone = judged.error().text;
   }
   result.owners = reading.owners;
   return result;
@@ -141,7 +129,7 @@ std::optional<Error> writeManifestFile(const std::string& directory, const std::
   if (std::optional<Error> refusal = refuseUnsuitableTarget(dir, fileName, target)) return refusal;
 
   std::optional<SideFile> side = createSideFile(dir, fileName);
-  if (!side) return Error{systemError("cannot create a file in", directory, errno)};
+  if (!side) return systemError("cannot create a file in " + directory, errno);
   // The mode is set explicitly so that a restrictive umask can't hide a system-wide manifest.
   const bool complete = ::fchmod(side->fd.get(), 0644) == 0 &&
                         (!opened.owner || ::fchown(side->fd.get(), opened.owner->uid, opened.owner->gid) == 0) &&
@@ -150,12 +138,12 @@ std::optional<Error> writeManifestFile(const std::string& directory, const std::
   static_cast<void>(side->fd.close());
   if (!complete) {
     ::unlinkat(dir, side->name.c_str(), 0);
-    return Error{systemError("cannot write", joinPath(directory, side->name), writeError)};
+    return systemError("cannot write " + joinPath(directory, side->name), writeError);
   }
   if (::renameat(dir, side->name.c_str(), dir, fileName.c_str()) != 0) {
     const int renameError = errno;
     ::unlinkat(dir, side->name.c_str(), 0);
-    return Error{systemError("cannot put in place", target, renameError)};
+    return systemError("cannot put in place " + target, renameError);
   }
   ::fsync(dir);  // makes the rename itself durable
   return std::nullopt;
@@ -196,7 +184,7 @@ Removal removeOurManifest(const std::string& directory, const std::string& fileN
     return {RemovalStatus::OtherProgram, std::string(named)};
   }
   if (::unlinkat(opened.folder->descriptor(), fileName.c_str(), 0) != 0) {
-    return {RemovalStatus::Failed, systemError("cannot remove", target, errno)};
+    return {RemovalStatus::Failed, systemError("cannot remove " + target, errno).text};
   }
   return {RemovalStatus::Removed, {}};
 }

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "registration/root_policy/confined_walk.h"
+#include "registration/file_walk/confined_walk.h"
 
 namespace tessark::test {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "registration/root_policy/file_facts.h"
+#include "registration/file_walk/file_facts.h"
 
 namespace tessark::test {
 

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "posix/file_trust.h"
+
 namespace tessark::registration {
 
 struct FileFacts {
@@ -24,7 +26,7 @@ struct FileFacts {
   bool isRegularFile() const { return S_ISREG(mode); }
   bool isSymbolicLink() const { return S_ISLNK(mode); }
   bool isSticky() const { return (mode & S_ISVTX) != 0; }
-  bool othersMayWrite() const { return (mode & (S_IWGRP | S_IWOTH)) != 0; }
+  bool othersMayWrite() const { return tessark::othersMayWrite(mode); }
 };
 
 // The facts, or the errno that kept them from being read.

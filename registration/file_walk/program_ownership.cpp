@@ -1,18 +1,17 @@
-#include "registration/root_policy/program_ownership.h"
+#include "registration/file_walk/program_ownership.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "common/error.h"
+#include "common/file_paths.h"
 #include "posix/accounts.h"
-#include "registration/registry/host_manifest.h"
 
 namespace tessark::registration {
 
 namespace {
 
-std::string failedCall(const std::string& path, std::string_view what, int error) {
-  return path + " " + std::string(what) + ": " + std::strerror(error);
+Error failedCall(const std::string& path, std::string_view what, int error) {
+  return systemError(path + " " + std::string(what), error);
 }
 
 std::optional<Error> changeableByOthers(const std::string& path, const FileFacts& facts, bool directory) {
@@ -29,20 +28,18 @@ std::optional<Error> changeableByOthers(const std::string& path, const FileFacts
 
 std::optional<Error> directoryChangeableByOthers(const std::string& path, const FileFactsSource& files) {
   const FactsOrError folder = files.linkFacts(path);
-  if (!folder.facts) return Error{failedCall(path, "cannot be inspected", folder.error)};
+  if (!folder.facts) return failedCall(path, "cannot be inspected", folder.error);
   return changeableByOthers(path, *folder.facts, true);
 }
 
-std::string parentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
+// The folder of a resolved path, which is absolute: "/" above "/" itself.
+std::string parentOf(const std::string& path) { return path == "/" ? "/" : splitPath(path).folder; }
 
 // The file itself, as opened: no link is followed at the last step (the path is resolved
 // already, so one there was put in since), and no FIFO is waited on.
 std::optional<Error> openedFileChangeableByOthers(const std::string& path, const FileFactsSource& files) {
   const FactsOrError file = files.openedFacts(path);
-  if (!file.facts) return Error{failedCall(path, "cannot be opened", file.error)};
+  if (!file.facts) return failedCall(path, "cannot be opened", file.error);
   return changeableByOthers(path, *file.facts, false);
 }
 
@@ -55,61 +52,49 @@ bool othersCanAddTo(const std::string& folder, const FileFactsSource& files) {
 
 }  // namespace
 
-RootOnlyProgram rootOnlyFile(const std::string& original, const FileFactsSource& files) {
+Result<std::string> rootOnlyFile(const std::string& original, const FileFactsSource& files) {
   const ResolvedPath resolved = files.resolve(original);
-  if (resolved.path.empty()) return {{}, failedCall(original, "cannot be resolved", resolved.error)};
+  if (resolved.path.empty()) return failedCall(original, "cannot be resolved", resolved.error);
   const std::string& path = resolved.path;
   const std::string parent = parentOf(path);
   if (othersCanAddTo(parent, files)) {
-    return {{},
-            path + " lies directly in " + parent +
-                ", a folder others can write to, where anyone can put a hard link to a file of root's"};
+    return Error{path + " lies directly in " + parent +
+                 ", a folder others can write to, where anyone can put a hard link to a file of root's"};
   }
-  if (std::optional<Error> reason = openedFileChangeableByOthers(path, files)) return {{}, reason->text};
+  if (std::optional<Error> reason = openedFileChangeableByOthers(path, files)) return *reason;
   for (std::string directory = parent;; directory = parentOf(directory)) {
-    if (std::optional<Error> reason = directoryChangeableByOthers(directory, files)) return {{}, reason->text};
+    if (std::optional<Error> reason = directoryChangeableByOthers(directory, files)) return *reason;
     if (directory == "/") break;
   }
-  return {path, {}};
+  return path;
 }
 
-RootOnlyProgram rootOnlyOpenedFile(const std::string& shownPath, const FileFacts& file, const Folder& folder) {
-  if (std::optional<Error> reason = changeableByOthers(shownPath, file, false)) return {{}, reason->text};
+Result<std::string> rootOnlyOpenedFile(const std::string& shownPath, const FileFacts& file, const Folder& folder) {
+  if (std::optional<Error> reason = changeableByOthers(shownPath, file, false)) return *reason;
   const std::string parent = parentOf(shownPath);
   FactsOrError facts = folder.facts();
   if (facts.facts && facts.facts->isDirectory() && facts.facts->isSticky() && facts.facts->othersMayWrite()) {
-    return {{},
-            shownPath +
-                " lies directly in a folder others can write to, where anyone can put a hard link to a file of root's"};
+    return Error{
+        shownPath +
+        " lies directly in a folder others can write to, where anyone can put a hard link to a file of root's"};
   }
   std::unique_ptr<Folder> above;
   for (const Folder* current = &folder;;) {
-    if (!facts.facts) return {{}, failedCall(parent, "cannot be inspected", facts.error)};
+    if (!facts.facts) return failedCall(parent, "cannot be inspected", facts.error);
     if (std::optional<Error> reason = changeableByOthers("a folder above " + shownPath, *facts.facts, true)) {
-      return {{}, reason->text};
+      return *reason;
     }
     FolderOrError up = current->openFolder("..", Links::Refuse);
-    if (!up.folder) return {{}, failedCall("the folder above " + parent, "cannot be opened", up.error)};
+    if (!up.folder) return failedCall("the folder above " + parent, "cannot be opened", up.error);
     const FactsOrError upFacts = up.folder->facts();
     // "/" is its own parent.
     if (upFacts.facts && upFacts.facts->device == facts.facts->device && upFacts.facts->inode == facts.facts->inode) {
-      return {shownPath, {}};
+      return shownPath;
     }
     above = std::move(up.folder);
     current = above.get();
     facts = upFacts;
   }
-}
-
-RootOnlyProgram rootOnlyProgram(const std::string& program, const FileFactsSource& files) {
-  RootOnlyProgram checked = rootOnlyFile(program, files);
-  if (checked.path.empty()) return checked;
-  const std::string name = checked.path.substr(checked.path.rfind('/') + 1);
-  if (!isOurProgramName(name)) {
-    const std::string leadsTo = checked.path == program ? "" : " (it leads to " + checked.path + ")";
-    return {{}, program + leadsTo + " is not TessarkNativeHost or TessarkExtension"};
-  }
-  return checked;
 }
 
 }  // namespace tessark::registration

@@ -1,9 +1,10 @@
-#include "registration/root_policy/confined_walk.h"
+#include "registration/file_walk/confined_walk.h"
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 #include <vector>
+
+#include "common/error.h"
 
 namespace tessark::registration {
 
@@ -38,7 +39,7 @@ WalkedFolder openStep(const WalkedFolder& parent, const std::string& name, bool 
   bool created = false;
   if (!opened.folder && opened.error == ENOENT && walk.create) {
     const int made = parent.folder->makeFolder(name);
-    if (made != 0 && made != EEXIST) return failed(systemError("cannot create", shownPath, made), made);
+    if (made != 0 && made != EEXIST) return failed(systemError("cannot create " + shownPath, made).text, made);
     created = made == 0;
     opened = parent.folder->openFolder(name, links);
   }
@@ -47,21 +48,17 @@ WalkedFolder openStep(const WalkedFolder& parent, const std::string& name, bool 
     if (entry.facts && entry.facts->isSymbolicLink()) {
       return failed(shownPath + " is a symbolic link; " + std::string(walk.linkRefusal), ELOOP);
     }
-    return failed(systemError("cannot open", shownPath, opened.error), opened.error);
+    return failed(systemError("cannot open " + shownPath, opened.error).text, opened.error);
   }
   WalkedFolder step{std::move(opened.folder), {}, 0, parent.owner};
   if (const int error = created ? settleCreated(step, files) : 0; error != 0) {
-    return failed(systemError("cannot give to its owner", shownPath, error), error);
+    return failed(systemError("cannot give to its owner " + shownPath, error).text, error);
   }
   if (!step.owner) step.owner = foreignOwner(*step.folder, walk.asRoot);
   return step;
 }
 
 }  // namespace
-
-std::string systemError(std::string_view what, const std::string& path, int error) {
-  return std::string(what) + " " + path + ": " + std::strerror(error);
-}
 
 std::vector<std::string> pathComponents(const std::string& path) {
   std::vector<std::string> components;
@@ -75,15 +72,9 @@ std::vector<std::string> pathComponents(const std::string& path) {
   return components;
 }
 
-FolderAndName splitPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
 WalkedFolder walkToFolder(const std::string& path, const Walk& walk, const FileFactsSource& files) {
   FolderOrError start = files.openStart(path);
-  if (!start.folder) return failed(systemError("cannot open", path, start.error), start.error);
+  if (!start.folder) return failed(systemError("cannot open " + path, start.error).text, start.error);
   WalkedFolder current{std::move(start.folder), {}, 0, {}};
   current.owner = foreignOwner(*current.folder, walk.asRoot);
   const std::vector<std::string> components = pathComponents(path);

@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "registration/root_policy/file_facts.h"
+#include "registration/file_walk/file_facts.h"
 
 namespace tessark::registration {
 
@@ -43,17 +43,8 @@ struct WalkedFolder {
 // (browsers read system-wide manifests as any user) and, below another user's folder, theirs.
 WalkedFolder walkToFolder(const std::string& path, const Walk& walk, const FileFactsSource& files);
 
-// The folder and the name in it that `path` stands for: "/a/b" is "b" in "/a".
-struct FolderAndName {
-  std::string folder;
-  std::string name;
-};
-FolderAndName splitPath(const std::string& path);
-
 // The names `path` passes through, in order, empty ones (from "//" or a final "/") left out:
 // "/a//b/" is "a", "b".
 std::vector<std::string> pathComponents(const std::string& path);
-
-std::string systemError(std::string_view what, const std::string& path, int error);
 
 }  // namespace tessark::registration

@@ -10,8 +10,9 @@
 #include <sys/types.h>
 
 #include "registration/registry/manifest_files.h"
-#include "registration/root_policy/confined_walk.h"
-#include "registration/root_policy/file_facts.h"
+#include "registration/file_walk/confined_walk.h"
+#include "registration/file_walk/file_facts.h"
+#include "registration/file_walk/program_ownership.h"
 
 namespace tessark::registration {
 
@@ -29,5 +30,10 @@ struct ManifestReadingAsRoot {
 };
 
 ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileFactsSource& files);
+
+// rootOnlyFile for a program, which must also be one of ours by the name it resolves to (a link
+// named TessarkNativeHost may lead anywhere). Running the resolved path rather than `program`
+// means no link that someone else controls can be changed between check and start.
+Result<std::string> rootOnlyProgram(const std::string& program, const FileFactsSource& files = systemFileFacts());
 
 }  // namespace tessark::registration

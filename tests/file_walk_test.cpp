@@ -9,14 +9,18 @@
 #include <functional>
 #include <unistd.h>
 
-#include "registration/root_policy/confined_walk.h"
-#include "registration/root_policy/manifest_reading_as_root.h"
-#include "registration/root_policy/program_ownership.h"
+#include "registration/file_walk/confined_walk.h"
+#include "registration/registry/manifest_reading_as_root.h"
+#include "registration/file_walk/program_ownership.h"
 #include "tests/support/fake_file_facts.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessark::registration {
 namespace {
+
+// What a judgement accepted (empty when refused) and why it refused (empty when accepted).
+std::string pathOf(const Result<std::string>& judged) { return judged.ok() ? *judged : std::string(); }
+std::string reasonOf(const Result<std::string>& judged) { return judged.ok() ? std::string() : judged.error().text; }
 
 constexpr uid_t kUser = 4242;
 
@@ -47,16 +51,16 @@ void expectJudged(const ProgramCase& c) {
   files.folder(kOuter, c.layout.outerOwner, c.layout.outerMode);
   files.folder(kInner, c.layout.innerOwner, c.layout.innerMode);
   files.file(kProgram, c.layout.programOwner, c.layout.programMode);
-  const RootOnlyProgram checked = rootOnlyProgram(kProgram, files);
+  const Result<std::string> checked = rootOnlyProgram(kProgram, files);
   if (c.refusedFor == nullptr) {
-    EXPECT_EQ(checked.path, kProgram) << c.name << ": " << checked.reason;
+    EXPECT_EQ(pathOf(checked), kProgram) << c.name << ": " << reasonOf(checked);
     return;
   }
-  EXPECT_TRUE(checked.path.empty()) << c.name;
+  EXPECT_TRUE(pathOf(checked).empty()) << c.name;
   const std::string refused = std::string(c.refusedFor) == "outer"   ? kOuter
                               : std::string(c.refusedFor) == "inner" ? kInner
                                                                      : kProgram;
-  EXPECT_EQ(checked.reason.rfind(refused + c.reason, 0), 0u) << c.name << ": " << checked.reason;
+  EXPECT_EQ(reasonOf(checked).rfind(refused + c.reason, 0), 0u) << c.name << ": " << reasonOf(checked);
 }
 
 TEST(RootOnlyPrograms, AreThoseNoOtherUserCanChange) {
@@ -125,16 +129,16 @@ TEST(RootOnlyPrograms, AreNeverFilesLyingDirectlyInAFolderOthersCanAddTo) {
       {"our program in a folder of root's inside the shared one", "/shared/roots/TessarkExtension", nullptr},
   };
   for (const Case& c : cases) {
-    const RootOnlyProgram checked = rootOnlyProgram(c.at, files);
+    const Result<std::string> checked = rootOnlyProgram(c.at, files);
     if (c.refusal == nullptr) {
-      EXPECT_EQ(checked.path, c.at) << c.name << ": " << checked.reason;
+      EXPECT_EQ(pathOf(checked), c.at) << c.name << ": " << reasonOf(checked);
       continue;
     }
-    EXPECT_TRUE(checked.path.empty()) << c.name;
-    EXPECT_NE(checked.reason.find(c.refusal), std::string::npos) << c.name << ": " << checked.reason;
+    EXPECT_TRUE(pathOf(checked).empty()) << c.name;
+    EXPECT_NE(reasonOf(checked).find(c.refusal), std::string::npos) << c.name << ": " << reasonOf(checked);
   }
   // A manifest there is nobody's word in particular either.
-  EXPECT_NE(rootOnlyFile("/shared/com.zentravik.tessark.json", files).reason.find(" lies directly in "),
+  EXPECT_NE(reasonOf(rootOnlyFile("/shared/com.zentravik.tessark.json", files)).find(" lies directly in "),
             std::string::npos);
 }
 
@@ -143,9 +147,9 @@ TEST(RootOnlyPrograms, AreRegularFilesThatExist) {
   files.folder("/bin");
   files.fifo("/bin/TessarkNativeHost");
   files.folder("/bin/TessarkExtension");
-  EXPECT_EQ(rootOnlyProgram("/bin/TessarkNativeHost", files).reason, "/bin/TessarkNativeHost is not a regular file");
-  EXPECT_EQ(rootOnlyProgram("/bin/TessarkExtension", files).reason, "/bin/TessarkExtension is not a regular file");
-  EXPECT_EQ(rootOnlyProgram("/bin/missing", files).reason.rfind("/bin/missing cannot be resolved: ", 0), 0u);
+  EXPECT_EQ(reasonOf(rootOnlyProgram("/bin/TessarkNativeHost", files)), "/bin/TessarkNativeHost is not a regular file");
+  EXPECT_EQ(reasonOf(rootOnlyProgram("/bin/TessarkExtension", files)), "/bin/TessarkExtension is not a regular file");
+  EXPECT_EQ(reasonOf(rootOnlyProgram("/bin/missing", files)).rfind("/bin/missing cannot be resolved: ", 0), 0u);
 }
 
 // On the system's own files, as whoever runs the test.
@@ -155,13 +159,13 @@ TEST(RootOnlyPrograms, AreRunByTheirResolvedPathAndJudgedByItsName) {
   test::TempDir dir;
   const std::string link = dir.file("TessarkNativeHost");
   ASSERT_EQ(::symlink("/bin/sh", link.c_str()), 0);
-  const RootOnlyProgram checked = rootOnlyProgram(link);
-  EXPECT_TRUE(checked.path.empty());
-  EXPECT_NE(checked.reason.find("(it leads to " + std::filesystem::canonical("/bin/sh").string() +
-                                ") is not TessarkNativeHost or TessarkExtension"),
+  const Result<std::string> checked = rootOnlyProgram(link);
+  EXPECT_TRUE(pathOf(checked).empty());
+  EXPECT_NE(reasonOf(checked).find("(it leads to " + std::filesystem::canonical("/bin/sh").string() +
+                                   ") is not TessarkNativeHost or TessarkExtension"),
             std::string::npos)
-      << checked.reason;
-  EXPECT_NE(rootOnlyProgram(dir.file("missing")).reason.find("cannot be resolved"), std::string::npos);
+      << reasonOf(checked);
+  EXPECT_NE(reasonOf(rootOnlyProgram(dir.file("missing"))).find("cannot be resolved"), std::string::npos);
 }
 
 // On the system's own files, as root: one program only root can change, and the same one once
@@ -196,12 +200,12 @@ TEST(RootOnlyOpenedFiles, AreJudgedByTheFolderTheyWereOpenedFrom) {
     const WalkedFolder folder = walkToFolder(c.openedIn, Walk{}, files);
     ASSERT_TRUE(folder.folder) << c.name;
     const FileFacts manifest{0, 0, S_IFREG | 0644, 1, 1, 999};
-    const RootOnlyProgram judged = rootOnlyOpenedFile("/etc/chromium/m.json", manifest, *folder.folder);
+    const Result<std::string> judged = rootOnlyOpenedFile("/etc/chromium/m.json", manifest, *folder.folder);
     if (c.reason == nullptr) {
-      EXPECT_EQ(judged.path, "/etc/chromium/m.json") << c.name << ": " << judged.reason;
+      EXPECT_EQ(pathOf(judged), "/etc/chromium/m.json") << c.name << ": " << reasonOf(judged);
     } else {
-      EXPECT_TRUE(judged.path.empty()) << c.name;
-      EXPECT_EQ(judged.reason.rfind(c.reason, 0), 0u) << c.name << ": " << judged.reason;
+      EXPECT_TRUE(pathOf(judged).empty()) << c.name;
+      EXPECT_EQ(reasonOf(judged).rfind(c.reason, 0), 0u) << c.name << ": " << reasonOf(judged);
     }
   }
 }
@@ -214,10 +218,10 @@ TEST(RootOnlyPrograms, AreJudgedOnTheSystemsOwnFiles) {
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   test::writeFile(program, "#!/bin/sh\n");
   ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-  const RootOnlyProgram accepted = rootOnlyProgram(program);
-  EXPECT_EQ(accepted.path, program) << accepted.reason;
+  const Result<std::string> accepted = rootOnlyProgram(program);
+  EXPECT_EQ(pathOf(accepted), program) << reasonOf(accepted);
   ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
-  EXPECT_EQ(rootOnlyProgram(program).reason.rfind(folder + " is owned by", 0), 0u);
+  EXPECT_EQ(reasonOf(rootOnlyProgram(program)).rfind(folder + " is owned by", 0), 0u);
 }
 
 // Root registering into a home that belongs to another user: /home/user, reached through a link

@@ -1,9 +1,12 @@
-#include "registration/root_policy/manifest_reading_as_root.h"
+#include "registration/registry/manifest_reading_as_root.h"
 
 #include <cerrno>
 #include <utility>
 
+#include "common/error.h"
+#include "common/file_paths.h"
 #include "posix/accounts.h"
+#include "registration/registry/host_manifest.h"
 
 namespace tessark::registration {
 
@@ -35,7 +38,7 @@ std::optional<ManifestFile> refusalOf(const std::string& path, const FileFacts& 
 }  // namespace
 
 ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileFactsSource& files) {
-  const FolderAndName split = splitPath(path);
+  const SplitPath split = splitPath(path);
   ManifestReadingAsRoot reading;
   reading.name = split.name;
   reading.walked = walkToFolder(split.folder,
@@ -59,7 +62,7 @@ ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileF
   if (!before.facts) {
     reading.outcome = before.error == ENOENT ? withStatus(ManifestFileStatus::Absent)
                                              : withStatus(ManifestFileStatus::Unreadable,
-                                                          systemError("cannot inspect", path, before.error));
+                                                          systemError("cannot inspect " + path, before.error).text);
     return reading;
   }
   if (folder.facts) reading.owners = ManifestOwners{before.facts->owner, folder.facts->owner, othersWrite};
@@ -67,6 +70,16 @@ ManifestReadingAsRoot manifestReadingAsRoot(const std::string& path, const FileF
   reading.outcome = refusalOf(path, reading.expected, walked.owner);
   if (reading.outcome) reading.outcome->owners = reading.owners;
   return reading;
+}
+
+Result<std::string> rootOnlyProgram(const std::string& program, const FileFactsSource& files) {
+  Result<std::string> checked = rootOnlyFile(program, files);
+  if (!checked) return checked;
+  if (!isOurProgramName(baseName(*checked))) {
+    const std::string leadsTo = *checked == program ? "" : " (it leads to " + *checked + ")";
+    return Error{program + leadsTo + " is not TessarkNativeHost or TessarkExtension"};
+  }
+  return checked;
 }
 
 }  // namespace tessark::registration

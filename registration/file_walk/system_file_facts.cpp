@@ -1,4 +1,4 @@
-#include "registration/root_policy/file_facts.h"
+#include "registration/file_walk/file_facts.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "capture/capture_handler.h"
 
 #include "capture/capture_url.h"
-#include "capture/open_without_activating.h"
+#include "handoff/open_without_activating.h"
 #include "common/escaped_text.h"
 #include "common/utf8.h"
 

@@ -8,7 +8,7 @@
 #include "capture/html_staging.h"
 #include "common/json_value.h"
 #include "platform/monotonic_clock.h"
-#include "platform/url_opener.h"
+#include "handoff/url_opener.h"
 
 namespace tessark {
 

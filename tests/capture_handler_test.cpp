@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "capture/capture_handler.h"
-#include "capture/open_without_activating.h"
+#include "handoff/open_without_activating.h"
 #include "common/json_reader.h"
 #include "tests/support/temp_dir.h"
 

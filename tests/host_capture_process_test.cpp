@@ -21,7 +21,7 @@
 
 #include "common/json_reader.h"
 #include "host/host_log.h"
-#include "platform/linux/url_launch_protocol_linux.h"
+#include "handoff/url_launch_protocol_linux.h"
 #include "tests/support/frames.h"
 #include "tests/support/host_log_watch.h"
 #include "tests/support/process.h"

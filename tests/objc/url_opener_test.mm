@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/url_opener.h"
+#include "handoff/url_opener.h"
 #include "tests/objc/failing_allocations.h"
 
 // TEST STAND-IN for the blocks runtime, which GCC's Objective-C runtime lacks: the class pointer

@@ -1,4 +1,4 @@
-#include "launcher/url_launcher.h"
+#include "handoff/launcher/url_launcher.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,8 +16,8 @@
 #include "capture/html_staging.h"
 #include "common/escaped_text.h"
 #include "host/host_log.h"
-#include "platform/linux/gio_launch_linux.h"
-#include "platform/linux/url_launch_protocol_linux.h"
+#include "handoff/gio_launch_linux.h"
+#include "handoff/url_launch_protocol_linux.h"
 
 namespace tessark::launch {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/monotonic_clock.h"
-#include "platform/url_opener.h"
+#include "handoff/url_opener.h"
 
 namespace tessark {
 

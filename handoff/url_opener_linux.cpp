@@ -1,4 +1,4 @@
-#include "platform/url_opener.h"
+#include "handoff/url_opener.h"
 
 #include <chrono>
 #include <cerrno>
@@ -21,8 +21,8 @@
 
 #include "common/file_paths.h"
 #include "platform/executable_path.h"
-#include "platform/linux/opener_threads_linux.h"
-#include "platform/linux/url_launch_protocol_linux.h"
+#include "handoff/opener_threads_linux.h"
+#include "handoff/url_launch_protocol_linux.h"
 #include "posix/file_descriptor.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-// The macOS URL opener (platform/url_opener_mac.mm) run against GNUstep's Foundation, with a
+// The macOS URL opener (handoff/url_opener_mac.mm) run against GNUstep's Foundation, with a
 // recording stand-in for AppKit's workspace, which GNUstep's Foundation does not have.
 //
 // Built without ARC (GNUstep's runtime here has none), so this file manages memory by hand.

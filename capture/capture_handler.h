@@ -8,7 +8,8 @@
 #include "capture/html_staging.h"
 #include "common/json_value.h"
 #include "platform/monotonic_clock.h"
-#include "platform/url_opener.h"
+#include "handoff/reportable_reason.h"
+#include "handoff/url_opener.h"
 
 namespace tessark {
 
@@ -28,11 +29,9 @@ inline constexpr char kCannotBuildUrlError[] = "couldn't build the tessark:// UR
 inline constexpr char kStagingFallbackLogLine[] =
     "couldn't stage the serialized DOM; falling back to a cold load of the URL";
 inline constexpr std::size_t kHandOffLogUrlLimit = 120;
-// Followed by the opener's reason, which never holds the URL itself. Both the log line and the
-// text of an OpenFailed capture start this way.
+// Followed by the opener's reason, which never holds the URL itself (reportableOpenFailure). The
+// text of an OpenFailed capture starts this way.
 inline constexpr char kOpenFailedLogPrefix[] = "couldn't open the capture URL: ";
-// Stands where a reason named the capture URL or the page address.
-inline constexpr char kUrlStandIn[] = "<the URL>";
 
 // Why a capture was not handed off. The host replies with every one; the extension with an open
 // that failed alone, and acknowledges a request it could not take as it does any other message.
@@ -48,18 +47,10 @@ struct CaptureFailure {
 
 // Stages the request's "html", composes the capture URL and opens it without activation.
 // Absent when the capture was handed off. An open that the platform reports as failed within the
-// wait fails the capture as OpenFailed, its text kOpenFailedLogPrefix and the reason (no address
-// in it, valid UTF-8, at most kMaxOpenFailureReasonBytes), and the page staged for it is
-// removed, since no application will read it. An open still pending at the deadline is no
+// wait fails the capture as OpenFailed, its text kOpenFailedLogPrefix and the reason as
+// reportableOpenFailure makes it, and the page staged for it is removed, since no application
+// will read it. The failure is not logged here: the caller that replies with it logs it. An open still pending at the deadline is no
 // failure: the application may still come, so its page stays.
 std::optional<CaptureFailure> handleCapture(const JsonObject& request, const CaptureEnvironment& environment);
-
-// The opener's reason as it may be logged and replied: `captureUrl` and `pageAddress` replaced
-// by kUrlStandIn wherever they stand whole (neither inside a word nor as the start or end of a
-// longer address; trailing sentence punctuation and quotes do not count as more address), the
-// rest of the words as they came, then escaped as every log line is (loggableText: controls and
-// invisible characters written out, bytes that are not UTF-8 made U+FFFD) and cut on a character
-// boundary at kMaxOpenFailureReasonBytes.
-std::string reportableOpenFailure(std::string reason, std::string_view captureUrl, std::string_view pageAddress);
 
 }  // namespace tessark

@@ -10,7 +10,7 @@
 #include "platform/extension_context.h"
 #include "platform/monotonic_clock.h"
 #include "platform/unified_log.h"
-#include "platform/url_opener.h"
+#include "handoff/url_opener.h"
 
 namespace tessark::extension {
 

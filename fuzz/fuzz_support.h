@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/url_opener.h"
+#include "handoff/url_opener.h"
 
 namespace tessark::fuzz {
 

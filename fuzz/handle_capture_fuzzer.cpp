@@ -137,8 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool plainPage = page.size() >= 16 && page.find_first_of("<> ") == std::string_view::npos &&
                            std::all_of(page.begin(), page.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     if (plainPage && reason.find(" " + std::string(page) + " ") != std::string_view::npos) std::abort();
-    if (logLines.size() < 2 || logLines.back() != error->text) std::abort();
-    if (logLines[logLines.size() - 2] != "handing off " + captureUrl.substr(0, 120)) std::abort();
+    // The failure is logged once, by the caller that replies with it: the handler's last line is
+    // the hand-off.
+    if (logLines.empty() || logLines.back() != "handing off " + captureUrl.substr(0, 120)) std::abort();
     std::error_code ignored;
     if (!std::filesystem::is_empty(tessark::fuzz::scratchDirectory() + "/tessark-chrome", ignored) && !ignored) {
       std::abort();  // the staged page must go with the failed open

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "capture/action_dispatch.h"
+#include "capture/capture_handler.h"
 #include "capture/viewports_snapshot.h"
 #include "common/native_messaging_frame.h"
 #include "host/framing.h"
@@ -16,38 +17,41 @@ namespace tessark::host {
 
 namespace {
 
-// Every failure is replied; the line goes out first, so the log already explains a failure the
-// browser sees.
-std::optional<Error> captureError(const JsonObject& request, const HostEnvironment& environment) {
-  std::optional<CaptureFailure> failure = handleCapture(request, environment.capture);
-  if (!failure) return std::nullopt;
-  if (environment.log) environment.log("capture FAILED: " + failure->text);
-  return Error{std::move(failure->text)};
-}
+struct HostReply {
+  JsonObject reply;
+  int exitStatus = 0;  // 1 only when no request could be read
+};
 
-}  // namespace
-
-HostEnvironment defaultHostEnvironment() {
-  HostEnvironment environment;
-  environment.capture.staging =
-      StagingLocation{temporaryDirectory(), kHostStagingDirectoryName, privateTemporaryDirectory()};
+CaptureEnvironment captureEnvironment() {
+  CaptureEnvironment environment;
+  environment.staging = StagingLocation{temporaryDirectory(), kHostStagingDirectoryName, privateTemporaryDirectory()};
   environment.log = [](std::string_view line) { log(line); };
-  environment.capture.log = environment.log;
-  environment.capture.lateOpenFailuresToHostLog = true;
+  environment.lateOpenFailuresToHostLog = true;
   return environment;
 }
 
-HostReply answerRequest(const std::variant<JsonObject, UnreadRequest>& request, const HostEnvironment& environment) {
+// Every failure is replied; the line goes out first, so the log already explains a failure the
+// browser sees. It is the failure's one line in the log.
+std::optional<Error> captureError(const JsonObject& request) {
+  std::optional<CaptureFailure> failure = handleCapture(request, captureEnvironment());
+  if (!failure) return std::nullopt;
+  log("capture FAILED: " + failure->text);
+  return Error{std::move(failure->text)};
+}
+
+HostReply answerRequest(const std::variant<JsonObject, UnreadRequest>& request) {
   if (const auto* unread = std::get_if<UnreadRequest>(&request)) {
     return HostReply{failureReply(*unread == UnreadRequest::TooManyValues ? kTooManyValuesError : "malformed request"),
                      1};
   }
   ActionHandlers handlers;
-  handlers.capture = [&environment](const JsonObject& capture) { return captureError(capture, environment); };
-  handlers.viewports = [&environment] { return readViewportsSnapshot(environment.viewportsSnapshotPath); };
+  handlers.capture = [](const JsonObject& capture) { return captureError(capture); };
+  handlers.viewports = [] { return readViewportsSnapshot(kHostViewportsSnapshotPath); };
   // A caller that named an action we lack should learn so rather than believe it done.
   return HostReply{answerAction(std::get<JsonObject>(request), handlers, UnknownActionPolicy::Refuse), 0};
 }
+
+}  // namespace
 
 int runNativeHost() {
   // Without a private descriptor the reply write fails, but the request is still handled.
@@ -56,7 +60,7 @@ int runNativeHost() {
   try {
     const std::variant<JsonObject, UnreadRequest> request = readMessage(STDIN_FILENO);
     requestRead = std::holds_alternative<JsonObject>(request);
-    const HostReply answer = answerRequest(request, defaultHostEnvironment());
+    const HostReply answer = answerRequest(request);
     writeMessage(answer.reply, replyFd);
     return answer.exitStatus;
   } catch (const std::bad_alloc&) {

@@ -1,14 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <string>
-
-#include "host/framing.h"
-#include "capture/capture_handler.h"
-#include "capture/viewports_snapshot.h"
-#include "common/json_value.h"
-
 namespace tessark::host {
 
 // Why a request holding more values than its size allows is refused unread.
@@ -18,26 +9,10 @@ inline constexpr char kTooManyValuesError[] =
 // The reply when memory ran out, written as it stands.
 inline constexpr char kOutOfMemoryReply[] = R"({"ok":false,"error":"out of memory"})";
 
-struct HostReply {
-  JsonObject reply;
-  int exitStatus = 0;  // 1 only when no request could be read
-};
-
-// What the host's actions reach outside the process; the defaults are the real ones.
-struct HostEnvironment {
-  CaptureEnvironment capture;
-  std::string viewportsSnapshotPath = kHostViewportsSnapshotPath;
-  std::function<void(std::string_view line)> log;  // the host log file
-};
-
-HostEnvironment defaultHostEnvironment();
-
-// Runs the action a request names and says what to answer, refusing an unknown one with its
-// name (see UnknownActionPolicy::Refuse), and a request that could not be read with why.
-HostReply answerRequest(const std::variant<JsonObject, UnreadRequest>& request, const HostEnvironment& environment);
-
-// One run of the native-messaging host: reads the request from standard input, answers it on
-// standard output and returns the exit status. Running out of memory is answered with
+// One run of the native-messaging host: reads the request from standard input, runs the action it
+// names (refusing an unknown one with its name, see UnknownActionPolicy::Refuse, and a request
+// that could not be read with why), answers it on standard output and returns the exit status: 1
+// only when no request could be read. Running out of memory is answered with
 // kOutOfMemoryReply, and status 1 when it happened before a request could be read. Takes over the standard streams first, so that
 // nothing but the reply frame ever reaches stdout. Command-line arguments are deliberately not
 // taken: browsers pass their own (the caller's origin, a manifest path), and they change nothing.

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "capture/capture_handler.h"
-#include "capture/open_without_activating.h"
+#include "handoff/open_without_activating.h"
 #include "common/json_reader.h"
 #include "tests/support/temp_dir.h"
 
@@ -177,8 +177,8 @@ TEST_F(HandleCapture, LogsAtMostTheFirst120CharactersOfTheUrl) {
   EXPECT_EQ(opener_.urls.back(), prefix + fits + "b");
 }
 
-// The platform said the URL went nowhere: the capture fails with its reason, the log says so, and
-// the page staged for it goes, since no application will ever read it. Reasons that name the
+// The platform said the URL went nowhere: the capture fails with its reason, which its caller
+// replies with and logs (the handler's own log has only the hand-off), and the page staged for it goes, since no application will ever read it. Reasons that name the
 // capture URL or the page address (GIO's and the workspace's messages can) name neither.
 TEST_F(HandleCapture, AnOpenThatFailsFailsTheCaptureAndRemovesItsStagedPage) {
   const std::string page = "https://e.com/private?token=s3cret";
@@ -187,7 +187,8 @@ TEST_F(HandleCapture, AnOpenThatFailsFailsTheCaptureAndRemovesItsStagedPage) {
   EXPECT_EQ(plain, "couldn't open the capture URL: no application handles tessark: URLs");
   EXPECT_EQ(lastKind_, CaptureFailure::Kind::OpenFailed);
   EXPECT_TRUE(stagedFiles().empty());
-  EXPECT_EQ(logLines_.back(), *plain);
+  EXPECT_EQ(logLines_.size(), 1u);
+  EXPECT_EQ(logLines_.back().rfind("handing off ", 0), 0u) << logLines_.back();
 
   const std::string captureUrl = "tessark://capture?url=https://e.com/private?token%3Ds3cret";
   opener_.failure = "can't open \"" + captureUrl + "\" for " + page +
@@ -198,40 +199,7 @@ TEST_F(HandleCapture, AnOpenThatFailsFailsTheCaptureAndRemovesItsStagedPage) {
   EXPECT_EQ(named,
             "couldn't open the capture URL: can't open \"<the URL>\" for <the URL>\\n\\x01caf\xC3\xA9 "
             "\xEF\xBF\xBD(\xEF\xBF\xBD");
-  EXPECT_EQ(logLines_, (std::vector<std::string>{"handing off " + captureUrl, *named}));
-}
-
-// The addresses go only where they stand whole: the rest of the platform's words stay as they came.
-TEST(ReportableOpenFailure, TakesOutOnlyWholeAddresses) {
-  struct Case {
-    const char* name;
-    std::string reason;
-    std::string pageAddress;
-    std::string reported;
-  };
-  const std::string longPage = "https://e.com/a/b?c=d&e=" + std::string(300, 'f');
-  const std::string captureUrl = "tessark://capture?url=u";
-  const Case cases[] = {
-      {"a short address inside words", "Operation not supported", "u", "Operation not supported"},
-      {"a short address standing alone", "no handler for u (u)", "u", "no handler for <the URL> (<the URL>)"},
-      {"a long address ending a sentence", "can't open " + longPage + ".", longPage, "can't open <the URL>."},
-      {"a long address inside a longer one", "can't open " + longPage + "f or " + longPage + ".evil/", longPage,
-       "can't open " + longPage + "f or " + longPage + ".evil/"},
-      {"a longer address ending in it", "can't open x" + longPage, longPage, "can't open x" + longPage},
-      {"repeated", "u, u; u: uu u's 'u'", "u", "<the URL>, <the URL>; <the URL>: uu u's '<the URL>'"},
-      {"an address that is a word of the message", "Operation not supported", "not", "Operation <the URL> supported"},
-      {"an apostrophe inside a word", "couldn't open it", "t", "couldn't open it"},
-      {"the capture URL quoted", "Failed to open \xE2\x80\x9C" + captureUrl + "\xE2\x80\x9D or \"" + captureUrl + "\"",
-       "u", "Failed to open \xE2\x80\x9C<the URL>\xE2\x80\x9D or \"<the URL>\""},
-      {"the capture URL in words of another script", "caf\xC3\xA9" + captureUrl, "u", "caf\xC3\xA9" + captureUrl},
-      {"a page address the stand-in holds", "no URL handler for tessark://capture?url=URL", "URL",
-       "no <the URL> handler for <the URL>"},
-  };
-  for (const Case& c : cases) {
-    const std::string url = c.pageAddress == "u" ? captureUrl : "tessark://capture?url=" + c.pageAddress;
-    EXPECT_EQ(reportableOpenFailure(c.reason, url, c.pageAddress), c.reported.substr(0, kMaxOpenFailureReasonBytes))
-        << c.name;
-  }
+  EXPECT_EQ(logLines_, (std::vector<std::string>{"handing off " + captureUrl}));
 }
 
 TEST_F(HandleCapture, AnOpenFailureReasonIsCutOnACharacterBoundary) {

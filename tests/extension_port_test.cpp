@@ -23,7 +23,7 @@
 #include "capture/viewports_snapshot.h"
 #include "common/json_reader.h"
 #include "common/native_messaging_frame.h"
-#include "platform/linux/opener_threads_linux.h"
+#include "handoff/opener_threads_linux.h"
 #include "tests/support/frames.h"
 #include "tests/support/process.h"
 #include "tests/support/silent_bus.h"

@@ -21,7 +21,7 @@
 
 #include "common/json_reader.h"
 #include "host_log/host_log.h"
-#include "platform/linux/url_launch_protocol_linux.h"
+#include "handoff/url_launch_protocol_linux.h"
 #include "tests/support/frames.h"
 #include "tests/support/host_log_watch.h"
 #include "tests/support/process.h"
@@ -492,7 +492,7 @@ TEST_F(LauncherReport, RemovesNothingButAStagedPageOfThisUsers) {
 }
 
 // A hand-off that the desktop refuses within the wait fails the capture out loud: the reply says
-// why, the log says it too, and the staged page goes, since no application will come for it.
+// why, the log says it too, once, and the staged page goes, since no application will come for it.
 class FailedHandOff : public HostCapture {
 protected:
   // Where the build tree keeps the launcher, from the built host's folder.
@@ -517,11 +517,10 @@ protected:
     EXPECT_EQ(stagedFiles(), std::vector<std::string>{}) << "the staged page must go";
 
     if (const auto messages = ownLogMessages()) {
-      ASSERT_EQ(messages->size(), 3u);
+      ASSERT_EQ(messages->size(), 2u);
       EXPECT_EQ((*messages)[0].rfind("handing off tessark://capture?url=", 0), 0u) << (*messages)[0];
       EXPECT_NE((*messages)[0].find(marker_), std::string::npos) << (*messages)[0];
-      EXPECT_EQ((*messages)[1], failure);
-      EXPECT_EQ((*messages)[2], "capture FAILED: " + failure);
+      EXPECT_EQ((*messages)[1], "capture FAILED: " + failure);
     }
   }
 

@@ -1,4 +1,4 @@
-#include "capture/open_without_activating.h"
+#include "handoff/open_without_activating.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/url_opener.h"
+#include "handoff/url_opener.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "handoff/launcher/url_launcher.h"
+#include "handoff/launcher_url_opener_linux.h"
+#include "handoff/reportable_reason.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
@@ -194,6 +197,57 @@ TEST(UrlOpenerTest, ProcessCanExitWhileAnOpenIsPending) {
               0)
         << "attempt " << attempt;
   }
+}
+
+// A launcher that can't be started fails the same way a moment later: the start made while the
+// capture is staged is its one attempt, and the open reports that attempt's failure.
+TEST(UrlOpenerTest, ALauncherThatCannotStartIsTriedOncePerCapture) {
+  int starts = 0;
+  launch::LauncherUrlOpener opener([&]() -> Result<launch::LauncherProcess> {
+    ++starts;
+    return Error{"couldn't start /x/tessark-url-launcher: attempt " + std::to_string(starts)};
+  });
+  for (const bool prepared : {true, false}) {
+    SCOPED_TRACE(prepared ? "prepared" : "opened without preparing");
+    starts = 0;
+    if (prepared) opener.prepare();
+    OpenWait wait;
+    opener.open("tessark://capture?url=x", {}, wait.completion());
+    const std::optional<OpenOutcome> outcome = wait.waitUntil(std::chrono::steady_clock::now());
+    EXPECT_EQ(starts, 1);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->failure, "couldn't start /x/tessark-url-launcher: attempt 1");
+  }
+}
+
+// The launcher's reason reaches the same reply and log as the host's own, so it is made
+// reportable by the same rule: whole addresses only, one stand-in, one limit, and its note on an
+// over-long URL kept whole within that limit.
+TEST(UrlLauncherTest, ReportsItsReasonAsTheRequesterWould) {
+  const std::string url = "tessark://capture?url=https%3A%2F%2Fe.com";
+  const std::string longUrl = url + "&title=" + std::string(140000, 't');
+  struct Case {
+    const char* name;
+    std::string reason;
+    std::string url;
+    std::string reported;
+  };
+  const Case cases[] = {
+      {"the URL standing whole", "can't open \"" + url + "\"", url, "can't open \"<the URL>\""},
+      {"the URL inside a longer address", "can't open " + url + ".evil/x", url, "can't open " + url + ".evil/x"},
+      {"controls", "no handler\n\x01", url, "no handler\\n\\x01"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(launch::reportableLaunchFailure(c.reason, c.url), c.reported) << c.name;
+    EXPECT_EQ(launch::reportableLaunchFailure(c.reason, c.url), reportableOpenFailure(c.reason, c.url)) << c.name;
+  }
+
+  const std::string note = "(the URL is " + std::to_string(longUrl.size()) +
+                           " bytes; a handler given it as one argument takes at most 131072)";
+  const std::string reported = launch::reportableLaunchFailure(std::string(2000, 'r'), longUrl);
+  EXPECT_EQ(reported.size(), kMaxOpenFailureReasonBytes);
+  EXPECT_TRUE(reported.ends_with(" " + note)) << reported;
+  EXPECT_EQ(reportableOpenFailure(reported, longUrl), reported) << "the requester's pass changes nothing";
 }
 
 }  // namespace

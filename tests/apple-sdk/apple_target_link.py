@@ -439,11 +439,11 @@ def with_output(words, output):
 
 
 def control_mac_source_left_out(work, build_folder, controls):
-    """The host linked without one of its _mac sources (the URL opener), as a platform list that
+    """The host linked without one of its _mac sources (the URL opener), as a source list that
     forgot it would: the link must fail on the names that source defines."""
     words, folder = link_command(build_folder, "host", "TessarkNativeHost")
-    archive = next(word for word in words if word.endswith("libtessark_platform.a"))
-    thin = os.path.join(controls, "libtessark_platform.a")
+    archive = next(word for word in words if word.endswith("libtessark_handoff.a"))
+    thin = os.path.join(controls, "libtessark_handoff.a")
     output_of([tool("llvm-lipo"), "-thin", "arm64", os.path.join(folder, archive), "-output", thin])
     output_of([tool("llvm-ar"), "d", thin, "url_opener_mac.mm.o"])
     words = [thin if word == archive else word for word in words]

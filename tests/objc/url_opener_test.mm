@@ -1,4 +1,4 @@
-// The macOS URL opener (platform/url_opener_mac.mm) run against GNUstep's Foundation, with a
+// The macOS URL opener (handoff/url_opener_mac.mm) run against GNUstep's Foundation, with a
 // recording stand-in for AppKit's workspace, which GNUstep's Foundation does not have.
 //
 // Built without ARC (GNUstep's runtime here has none), so this file manages memory by hand.
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/url_opener.h"
+#include "handoff/url_opener.h"
 #include "tests/objc/failing_allocations.h"
 
 // TEST STAND-IN for the blocks runtime, which GCC's Objective-C runtime lacks: the class pointer

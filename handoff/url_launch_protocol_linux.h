@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/open_completion.h"
+#include "handoff/open_completion.h"
 
 namespace tessark::launch {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/gio_launch_linux.h"
+#include "handoff/gio_launch_linux.h"
 
 #include "platform/linux/gio_library_linux.h"
 

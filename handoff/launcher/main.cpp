@@ -1,3 +1,3 @@
-#include "launcher/url_launcher.h"
+#include "handoff/launcher/url_launcher.h"
 
 int main() { return tessark::launch::runUrlLauncher(); }

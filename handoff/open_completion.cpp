@@ -1,4 +1,4 @@
-#include "platform/open_completion.h"
+#include "handoff/open_completion.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "launcher/url_launcher.h"
+#include "handoff/launcher/url_launcher.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,10 +14,11 @@
 #include <unistd.h>
 
 #include "capture/html_staging.h"
-#include "common/escaped_text.h"
+#include "handoff/gio_launch_linux.h"
+#include "handoff/reportable_reason.h"
+#include "handoff/url_launch_protocol_linux.h"
 #include "host_log/host_log.h"
-#include "platform/linux/gio_launch_linux.h"
-#include "platform/linux/url_launch_protocol_linux.h"
+#include "posix/file_descriptor.h"
 
 namespace tessark::launch {
 
@@ -44,10 +45,6 @@ constexpr char kLateFailureLogPrefix[] = "couldn't open the capture URL, after t
 // launcher was started with; a huge limit would make every one of them fail, and GLib aborts
 // then. The limit itself is left alone, for the application to inherit as it was.
 constexpr std::size_t kThreadStackBytes = 8u << 20;
-
-// The longest reason reported, escaped: less than a reply passes on, so the note on the URL's
-// length below still fits.
-constexpr std::size_t kMaxReasonBytes = kMaxOpenFailureReasonBytes - 200;
 
 // Linux takes at most this much as one argument (MAX_ARG_STRLEN): a handler started with the URL
 // in its command line can't get a longer one.
@@ -87,15 +84,9 @@ void restoreIgnoredSignals() {
   }
 }
 
-bool readExactly(int fd, char* into, std::size_t size) {
-  while (size > 0) {
-    const ssize_t got = ::read(fd, into, size);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
+// A requester that went away before writing it all leaves a request short.
+bool readExactly(int fd, std::string& into) {
+  return readUpTo(fd, into.data(), into.size()) == static_cast<ssize_t>(into.size());
 }
 
 struct Request {
@@ -108,33 +99,17 @@ struct Request {
 // Absent when the requester went away before the whole request was written.
 std::optional<Request> readRequest(int channel) {
   std::string header(kRequestHeaderBytes, '\0');
-  if (!readExactly(channel, header.data(), header.size())) return std::nullopt;
+  if (!readExactly(channel, header)) return std::nullopt;
   const std::optional<RequestHeader> decoded = decodeRequestHeader(header);
   if (!decoded) return std::nullopt;
   Request request;
   request.activates = decoded->activates;
   request.lateFailuresToHostLog = decoded->lateFailuresToHostLog;
   request.url.resize(decoded->urlBytes);
-  if (!readExactly(channel, request.url.data(), request.url.size())) return std::nullopt;
+  if (!readExactly(channel, request.url)) return std::nullopt;
   request.stagedFile.resize(decoded->stagedFileBytes);
-  if (!readExactly(channel, request.stagedFile.data(), request.stagedFile.size())) return std::nullopt;
+  if (!readExactly(channel, request.stagedFile)) return std::nullopt;
   return request;
-}
-
-// GIO's messages name the handler and sometimes the URL; the requester logs the reason, and a
-// capture URL must not reach the log beyond the few characters logged on purpose.
-std::string loggableReason(std::string reason, const std::string& url) {
-  constexpr std::string_view kStandIn = "<the URL>";
-  for (std::size_t at = 0; !url.empty() && (at = reason.find(url, at)) != std::string::npos; at += kStandIn.size()) {
-    reason.replace(at, url.size(), kStandIn);
-  }
-  // Escaped as every log line is: GIO quotes names from .desktop files and addresses as they came.
-  reason = loggableText(reason, kMaxReasonBytes);
-  if (url.size() > kMaxArgumentBytes) {
-    reason += " (the URL is " + std::to_string(url.size()) +
-              " bytes; a handler given it as one argument takes at most " + std::to_string(kMaxArgumentBytes) + ")";
-  }
-  return reason;
 }
 
 // Whether the requester says its caller took the report; it either says so at once or never
@@ -165,6 +140,15 @@ void report(int channel, const Request& request, const OpenOutcome& outcome) {
 
 }  // namespace
 
+std::string reportableLaunchFailure(const std::string& reason, const std::string& url) {
+  std::string note;
+  if (url.size() > kMaxArgumentBytes) {
+    note = "(the URL is " + std::to_string(url.size()) + " bytes; a handler given it as one argument takes at most " +
+           std::to_string(kMaxArgumentBytes) + ")";
+  }
+  return reportableOpenFailure(reason, url, {}, note);
+}
+
 int runUrlLauncher() {
   const int channel = kLauncherChannelFd;
   if (::fcntl(channel, F_SETFD, FD_CLOEXEC) != 0) return 2;  // started by hand, without a requester
@@ -178,7 +162,7 @@ int runUrlLauncher() {
 
   ::alarm(kLaunchLimitSeconds);  // its default action ends the launcher; children don't inherit it
   OpenOutcome outcome = gioLaunchDefaultForUri(request->url, request->activates, kApplicationReplyWait);
-  if (outcome.failure) outcome.failure = loggableReason(std::move(*outcome.failure), request->url);
+  if (outcome.failure) outcome.failure = reportableLaunchFailure(*outcome.failure, request->url);
   report(channel, *request, outcome);
   return 0;
 }

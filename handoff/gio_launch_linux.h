@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/open_completion.h"
+#include "handoff/open_completion.h"
 
 namespace tessark {
 

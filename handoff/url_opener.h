@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/open_completion.h"
+#include "handoff/open_completion.h"
 
 namespace tessark {
 

@@ -1,11 +1,13 @@
-#include "capture/open_without_activating.h"
+#include "handoff/open_without_activating.h"
 
 #include <utility>
+
+#include "handoff/reportable_reason.h"
 
 namespace tessark {
 
 std::optional<OpenOutcome> openWithoutActivating(const std::string& url, UrlOpener& opener, const MonotonicClock& clock,
-                                                 OpenConfiguration afterTheWait) {
+                                                 OpenConfiguration afterTheWait, std::string_view pageAddress) {
   OpenConfiguration configuration = std::move(afterTheWait);
   configuration.activates = false;
 
@@ -16,7 +18,10 @@ std::optional<OpenOutcome> openWithoutActivating(const std::string& url, UrlOpen
 
   // Read only now, so the wait counts from the hand-over, not from before it.
   const auto deadline = clock.now() + kOpenCompletionWait;
-  return wait.waitUntil(deadline);
+  std::optional<OpenOutcome> outcome = wait.waitUntil(deadline);
+  // The reason goes into a reply and a log line: a platform's words may name either address.
+  if (outcome && outcome->failure) outcome->failure = reportableOpenFailure(*outcome->failure, url, pageAddress);
+  return outcome;
 }
 
 }  // namespace tessark

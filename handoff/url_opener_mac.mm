@@ -1,4 +1,4 @@
-#include "platform/url_opener.h"
+#include "handoff/url_opener.h"
 
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>

@@ -3,9 +3,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/monotonic_clock.h"
-#include "platform/url_opener.h"
+#include "handoff/url_opener.h"
 
 namespace tessark {
 
@@ -18,8 +19,11 @@ inline constexpr std::chrono::seconds kOpenCompletionWait{8};
 // failure: the open goes on without us. A completion after the deadline lands harmlessly.
 // `afterTheWait` says what becomes of a failure that comes after the wait: logged in the host's
 // log, and the page staged for the URL removed (see OpenConfiguration); its `activates` is ignored.
+// A failure's reason comes as reportableOpenFailure makes it, with `url` and `pageAddress` (the
+// page the URL carries) taken out.
 std::optional<OpenOutcome> openWithoutActivating(const std::string& url, UrlOpener& opener = systemUrlOpener(),
                                                  const MonotonicClock& clock = systemMonotonicClock(),
-                                                 OpenConfiguration afterTheWait = {});
+                                                 OpenConfiguration afterTheWait = {},
+                                                 std::string_view pageAddress = {});
 
 }  // namespace tessark

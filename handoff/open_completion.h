@@ -9,11 +9,6 @@
 
 namespace tessark {
 
-// The longest reason for a failed open passed on, in bytes once escaped for a log line: a line's
-// worth, and far below the reply limit. The URL launcher cuts what it reports to less, so the
-// note it may add still fits.
-inline constexpr std::size_t kMaxOpenFailureReasonBytes = 512;
-
 // How an open ended, as far as the platform told.
 struct OpenOutcome {
   // Why the URL could not be handed to an application, in a few words; absent when it was.

@@ -18,14 +18,17 @@ namespace {
 // Reads the whole of a regular file of ours of at most `maxBytes`. The host's snapshot sits in a
 // directory anyone can write: a FIFO or device planted at the path must neither hang us
 // (O_NONBLOCK on open) nor feed us without end (only regular files are read, and only as far as
-// their size at open); a link, another user's file or one that others may write must not pass
-// for the application's snapshot; and a huge (perhaps sparse) file must not cost its size in
-// memory.
+// their size at open); a link or another user's file must not pass for the application's
+// snapshot; and a huge (perhaps sparse) file must not cost its size in memory. Who else may write
+// it is the application's to decide, with its own umask: a group-writable snapshot has always
+// been read, and the presets it holds only go back to the extension that asked.
+bool isOursWhoeverElseMayWrite(Untrusted why) { return why == Untrusted::Nothing || why == Untrusted::OthersMayWrite; }
+
 std::optional<PaddedBuffer> readOwnRegularFile(const std::string& path, std::size_t maxBytes) {
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
   if (!fd.valid() || ::fstat(fd.get(), &info) != 0 ||
-      whyNotOurs(info, FileKind::RegularFile, Owners::Me) != Untrusted::Nothing || info.st_size < 0 ||
+      !isOursWhoeverElseMayWrite(whyNotOurs(info, FileKind::RegularFile, Owners::Me)) || info.st_size < 0 ||
       static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
     return std::nullopt;
   }

@@ -16,8 +16,8 @@ inline constexpr char kViewportsSnapshotFileName[] = "com.zentravik.tessark-view
 inline constexpr std::size_t kMaxViewportsSnapshotBytes = kMaxReplyBytes - (sizeof(R"({"ok":true,"viewports":})") - 1);
 
 // The viewport presets the screenshot application last wrote at `path`: present only when the
-// file is a regular file (not reached through a symbolic link) owned by the effective user that
-// group and others may not write, holding one strict JSON array whose elements are all objects, which come back unchanged and in
+// file is a regular file (not reached through a symbolic link) owned by the effective user,
+// holding one strict JSON array whose elements are all objects, which come back unchanged and in
 // order, and when that array, written out, takes at most kMaxViewportsSnapshotBytes; a larger
 // file is not even read. Every failure is silently absent; nothing is cached.
 std::optional<JsonArray> readViewportsSnapshot(const std::string& path);

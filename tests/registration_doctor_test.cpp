@@ -22,21 +22,15 @@
 #include "registration/registry/host_manifest.h"
 #include "registration/registry/vanishing_paths.h"
 #include "tests/support/process.h"
+#include "tests/support/registration_ids.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
 
 namespace tessark::registration {
 namespace {
 
-constexpr char kChromiumId[] = "hhamfkfahmcllpfnipkdpjicdbjhfdob";
-constexpr char kOtherChromiumId[] = "abcdefghijklmnopabcdefghijklmnop";
-constexpr char kFirefoxId[] = "tessark@zentravik.com";
 // Root's rules for manifest files are tested in file_walk_test.cpp; these are everyone's.
 constexpr bool kAsUser = false;
-
-HostRegistration registrationWithBothIds() {
-  return {kHostName, "/opt/tessark/bin/TessarkNativeHost", {kChromiumId, kFirefoxId, kOtherChromiumId}};
-}
 
 TEST(HostManifest, WhatRegisteringWritesPassesItsOwnInspection) {
   for (const BrowserFamily family : {BrowserFamily::Chromium, BrowserFamily::Firefox}) {

@@ -15,20 +15,14 @@
 #include "registration/registry/identifiers.h"
 #include "registration/registry/manifest_files.h"
 #include "registration/registry/vanishing_paths.h"
+#include "tests/support/registration_ids.h"
 #include "tests/support/temp_dir.h"
 
 namespace tessark::registration {
 namespace {
 
-constexpr char kChromiumId[] = "hhamfkfahmcllpfnipkdpjicdbjhfdob";
-constexpr char kOtherChromiumId[] = "abcdefghijklmnopabcdefghijklmnop";
-constexpr char kFirefoxId[] = "tessark@zentravik.com";
 // Root's rules for manifest files are tested in file_walk_test.cpp; these are everyone's.
 constexpr bool kAsUser = false;
-
-HostRegistration registrationWithBothIds() {
-  return {kHostName, "/opt/tessark/bin/TessarkNativeHost", {kChromiumId, kFirefoxId, kOtherChromiumId}};
-}
 
 TEST(HostManifest, EachFamilyGetsItsOwnListOfExtensionsAndNothingElse) {
   EXPECT_EQ(

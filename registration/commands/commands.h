@@ -11,7 +11,9 @@
 //   2. Declare the row below, beside the others.
 //   3. List it in commandTable() below, in the place the help is to list it.
 //   4. Add the file to tessark_registration_commands in registration/CMakeLists.txt.
-//   5. Test its options and their rules in tests/registration_commands_test.cpp, and what it does
+//   5. Offer it and its options in doc/tessark-native-host-setup.bash-completion (the command
+//      list and its options' line): the test setup_completion_matches_help fails until it does.
+//   6. Test its options and their rules in tests/registration_commands_test.cpp, and what it does
 //      to the files and its output in tests/registration_process_test.cpp.
 
 #include <array>

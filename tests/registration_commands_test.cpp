@@ -9,12 +9,10 @@
 #include "registration/commands/command_line.h"
 #include "registration/commands/commands.h"
 #include "registration/registry/manifest_files.h"
+#include "tests/support/registration_ids.h"
 
 namespace tessark::registration {
 namespace {
-
-constexpr char kChromiumId[] = "hhamfkfahmcllpfnipkdpjicdbjhfdob";
-constexpr char kFirefoxId[] = "tessark@zentravik.com";
 
 // The command line: each option in both spellings, the later of two values winning, the help of
 // each command, and the usage errors, each naming the word that is wrong.

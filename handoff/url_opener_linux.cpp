@@ -12,7 +12,9 @@ namespace launch {
 void LauncherUrlOpener::prepare() {
   reapEndedLaunchers();
   std::lock_guard lock(mutex_);
-  if (!prepared_) prepared_.emplace(start_());
+  // A launcher prepared for a capture that never opened is still good for this one; a failed
+  // start is this capture's own to make, not one kept from a capture that gave up before opening.
+  if (!prepared_ || !prepared_->ok()) prepared_.emplace(start_());
 }
 
 void LauncherUrlOpener::open(const std::string& url, const OpenConfiguration& configuration,

@@ -218,6 +218,17 @@ TEST(UrlOpenerTest, ALauncherThatCannotStartIsTriedOncePerCapture) {
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->failure, "couldn't start /x/tessark-url-launcher: attempt 1");
   }
+  // A capture that prepared and then gave up before opening leaves its failure to nobody: the
+  // next capture makes its own attempt.
+  starts = 0;
+  opener.prepare();
+  opener.prepare();
+  OpenWait wait;
+  opener.open("tessark://capture?url=x", {}, wait.completion());
+  const std::optional<OpenOutcome> outcome = wait.waitUntil(std::chrono::steady_clock::now());
+  EXPECT_EQ(starts, 2);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->failure, "couldn't start /x/tessark-url-launcher: attempt 2");
 }
 
 // The launcher's reason reaches the same reply and log as the host's own, so it is made
